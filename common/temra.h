@@ -1,0 +1,108 @@
+#pragma once
+// What the system needs of the host's data library: its error and settings objects, the
+// fuzzy matcher, the host globals and the request words of its window framework.
+// The table access objects and the result files are declared in common/temra_files.h.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/export.h"
+
+namespace kv {
+
+// Binds an error object to one thread; every host thread has its own.
+class KV_EXPORT ErrorStatusClass {
+ public:
+  ErrorStatusClass();
+  ~ErrorStatusClass();
+  ErrorStatusClass(const ErrorStatusClass&) = delete;
+  ErrorStatusClass& operator=(const ErrorStatusClass&) = delete;
+};
+
+// The host's error object: knows the procedure that runs (for its reports) and reports
+// failures of the table access objects it was handed to.
+class KV_EXPORT ErrorClass {
+ public:
+  ErrorClass();
+  virtual ~ErrorClass();
+  ErrorClass(const ErrorClass&) = delete;
+  ErrorClass& operator=(const ErrorClass&) = delete;
+
+  void Init();
+  void Kill();
+  void SetProcedureName(std::string_view name);  // empty clears it
+  std::string ProcedureName() const;
+  void AddErrorStatus(ErrorStatusClass& status);
+  // Reports a failure of a table access object: shown as a warning with the runtime's text.
+  virtual void ReportFileError(std::string_view table, std::string_view text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The host's settings (INI) object over one file.
+class KV_EXPORT IniClass {
+ public:
+  IniClass();
+  ~IniClass();
+  IniClass(const IniClass&) = delete;
+  IniClass& operator=(const IniClass&) = delete;
+
+  void Init(std::string_view path);
+  void Kill();
+  std::string Path() const;
+  std::string Fetch(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
+  void Update(std::string_view section, std::string_view key, std::string_view value);
+  // Window positions under the procedure name; false when none was stored yet.
+  bool FetchPosition(std::string_view procedure, int& x, int& y, int& w, int& h) const;
+  void StorePosition(std::string_view procedure, int x, int y, int w, int h);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The host's fuzzy matcher: options are numbered as the host numbers them.
+class KV_EXPORT FuzzyClass {
+ public:
+  FuzzyClass();
+  ~FuzzyClass();
+  void Init();
+  void Kill();
+  void SetOption(int option, int value);
+  int Option(int option) const;
+  // 0..100: how well the text matches the query.
+  int Match(std::string_view query, std::string_view text) const;
+
+ private:
+  int options_[8] = {};
+};
+
+// The host's globals, set by the host before it loads the libraries; read-only to the system.
+struct HostGlobals {
+  int32_t ID_FIRMY = 0;        // GLO:ID_FIRMY, current company
+  int32_t ID_MAGAZYNU = 0;     // GLO:ID_MAGAZYNU, current warehouse
+  int32_t ID_UZYTKOWNIKA = 0;  // GLO:ID_UZYTKOWNIKA, current user
+  int32_t ID_KASY = 0;         // GLO:ID_KASY, current cash desk
+  std::string PATH_INI;        // GLO:PATH_INI, settings file
+  std::string LOCALPATH;       // GLO:LOCALPATH, local folder with the help file
+  int32_t TOOLTIPTYPE = 0;     // GLO:TOOLTIPTYPE, tooltip style
+};
+KV_EXPORT const HostGlobals& Glo();
+KV_EXPORT void SetHostGlobals(const HostGlobals& globals);  // the host only
+
+// Request and response words of the host's window framework, per thread.
+inline constexpr int kInsertRecord = 1;
+inline constexpr int kChangeRecord = 2;
+inline constexpr int kDeleteRecord = 3;
+inline constexpr int kViewRecord = 6;
+inline constexpr int kRequestCompleted = 1;
+inline constexpr int kRequestCancelled = 2;
+
+KV_EXPORT int& GlobalRequest();
+KV_EXPORT int& GlobalResponse();
+KV_EXPORT int& VCRRequest();
+
+}  // namespace kv

@@ -1,0 +1,27 @@
+#pragma once
+// UTF-8 inside the code, code page 1250 in fixed-layout records: one converter both ways.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/export.h"
+
+namespace kv {
+
+// Converts UTF-8 to CP1250; a character CP1250 cannot hold becomes '?'.
+KV_EXPORT std::string ToCp1250(std::string_view utf8);
+// Converts CP1250 to UTF-8.
+KV_EXPORT std::string FromCp1250(std::string_view cp1250);
+
+// Fills a CSTRING(n) field: at most n - 1 bytes of CP1250, NUL-terminated, rest zeroed.
+// Converts first, then cuts (CP1250 is one byte a character, so a cut is always whole).
+KV_EXPORT void PutCString(char* field, std::size_t n, std::string_view utf8);
+// Reads a CSTRING(n) field back as UTF-8; stops at the first NUL or after n bytes.
+KV_EXPORT std::string GetCString(const char* field, std::size_t n);
+
+template <std::size_t N>
+void PutCString(char (&field)[N], std::string_view utf8) { PutCString(field, N, utf8); }
+template <std::size_t N>
+std::string GetCString(const char (&field)[N]) { return GetCString(field, N); }
+
+}  // namespace kv
