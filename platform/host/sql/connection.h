@@ -1,6 +1,22 @@
 #pragma once
 // One database connection of the host runtime, behind one interface per backend.
 // Statements are written in the host database's dialect; a backend translates what it must.
+//
+// SQLite backend, for whoever writes its schema:
+// - Text columns are declared `COLLATE KVHOST`: case-insensitive for Polish letters and blind
+//   to trailing blanks, as the host database compares.
+// - Dates are REAL days since 1900-01-01 (day 0) in columns declared DATETIME; such a column
+//   selected as it is prints as yyyy-mm-dd hh:mm:ss.fff.
+// - Functions every connection has (usable in views too): str, len, round (2 and 3
+//   arguments), getdate, datediff, dateadd, datepart, year, month, day, ascii, char, charindex,
+//   substring, left, right, upper, lower, like (host wildcards, case-insensitive), floor,
+//   ceiling, space, replicate, kv_datetime(text) (a date text as a day number), and
+//   kv_add(a, b): the host's `+` (two texts concatenate, a NULL gives NULL, anything else adds
+//   as numbers). The host's isnull( is ifnull( in SQLite (isnull is a keyword there).
+// - A stored procedure (RegisterProcedure) runs in a transaction of its own (a savepoint when
+//   one is open) that is rolled back when it fails: it may use savepoints, not BEGIN/COMMIT.
+// - Texts compare as the host database compares: '' or a date text against a date is that
+//   date ('' is 1900-01-01), decided by the other operand's value as the statement runs.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,17 +45,29 @@ struct Value {
 };
 
 // Rows of one statement, read forward. Texts are UTF-8, as the host database prints them
-// (a DATETIME column as yyyy-mm-dd hh:mm:ss.fff; NULL as an empty text, with IsNull true).
+// (a DATETIME column as yyyy-mm-dd hh:mm:ss.fff; a float without noise: 12.5, 3, 0.3; NULL as
+// an empty text, with IsNull true). A failed Next() also sets the connection's error.
 class KV_EXPORT Cursor {
  public:
   virtual ~Cursor() = default;
   virtual bool Next() = 0;  // false at the end or on an error (then Failed() is true)
   virtual int ColumnCount() const = 0;
   virtual std::string ColumnName(int column) const = 0;
-  virtual std::string_view ColumnText(int column) = 0;  // valid until the next Next()
+  // Valid until the next Next() or the next statement on the same connection.
+  virtual std::string_view ColumnText(int column) = 0;
   virtual bool ColumnIsNull(int column) = 0;
   virtual bool Failed() const = 0;
   virtual std::string ErrorText() const = 0;
+  // Declared type of a table column selected as it is ("DATETIME", "REAL", "VARCHAR(50)");
+  // empty for an expression or when the backend cannot tell. The record buffers use it to
+  // write dates back as day numbers.
+  virtual std::string ColumnDeclType(int column) const { (void)column; return {}; }
+
+  // The column's value as the database holds it (Text for a DATETIME column printed as a
+  // date). The defaults read ColumnText.
+  virtual Value::Type ColumnType(int column);
+  virtual double ColumnDouble(int column);
+  virtual int64_t ColumnInt(int column);
 };
 
 // Rows made in memory: what a procedure returns.
@@ -76,8 +104,19 @@ using Procedure = std::function<bool(Connection& db, const std::vector<Value>& a
 // Procedures are registered once per process, before the first connection opens.
 KV_EXPORT void RegisterProcedure(std::string name, Procedure procedure);
 
-// Opens the SQLite database file (created when missing): WAL, busy timeout, the host's
-// functions and collation registered.
+struct SqliteOptions {
+  int busyTimeoutMs = 5000;
+  // Off: the host's rows use 0 for "none" in reference columns (a price list 0, a warehouse 0),
+  // which enforced foreign keys would refuse.
+  bool foreignKeys = false;
+};
+
+// Opens the SQLite database file (created when missing; ":memory:" for a private in-memory
+// one): WAL, busy timeout, the host's functions and collation registered. nullptr when the
+// file cannot be opened; error, when given, then tells why.
 KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path);
+KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path,
+                                                 const SqliteOptions& options,
+                                                 std::string* error = nullptr);
 
 }  // namespace kv::sql
