@@ -314,7 +314,8 @@ class KV_EXPORT Window {
   void SetSkip(int ctl, bool on);
   void Move(int ctl, Rect r);
   Rect Position(int ctl) const;
-  void SetColor(int ctl, int background);  // a combo's list part takes the colour too
+  void SetColor(int ctl, int background);
+  // The drop-down part of a combo has colours of its own.
   int Color(int ctl) const;
   void SetListPartColor(int ctl, int background, int fontStyle);
   int ListPartColor(int ctl) const;
@@ -345,6 +346,9 @@ class KV_EXPORT Window {
   // ----- focus, sheets, lists
   int Focus() const;
   void Select(int ctl);  // gives the control the focus (or, for a tab, selects it)
+  // Completes the focused control as leaving it would (an edited entry is accepted or
+  // rejected); false when it was rejected.
+  bool Complete();
   void SelectNext();     // next control in tab order
   void SelectPrevious();
   void SelectTab(int sheet, int tab);

@@ -14,7 +14,8 @@
 // (without "&"), a tab's text, or a prompt, which names the control after it. Steps:
 //
 //   type CTL "text"            focus the control and replace its text (completed by what follows)
-//   press KEY                  a key: F10, Esc, Enter, Tab, Shift+Tab, Ctrl+A, Alt, Num+, 121 ...
+//   press KEY                  a key: F10, Esc, Enter, Tab, Shift+Tab, Ctrl+A, Alt, Num+, Num1, X,
+//                              or a key code as a number (121, 272)
 //   button CTL                 click a button
 //   choose CTL N | "item"      a list row, or a drop list's item by position or text
 //   click CTL [row R] [col C] [at X Y] [shift] [ctrl]

@@ -461,12 +461,7 @@ void Window::SetSkip(int ctl, bool on) { impl_->At(ctl).skip = on; }
 void Window::Move(int ctl, Rect r) { impl_->At(ctl).rect = r; }
 Rect Window::Position(int ctl) const { return impl_->At(ctl).rect; }
 
-void Window::SetColor(int ctl, int background) {
-  auto& c = impl_->At(ctl);
-  c.background = background;
-  // A combo's drop-down part follows its colour, as the platform's combos do.
-  if (c.type == kCtlCombo || c.type == kCtlDropCombo) c.listPartColor = background;
-}
+void Window::SetColor(int ctl, int background) { impl_->At(ctl).background = background; }
 int Window::Color(int ctl) const { return impl_->At(ctl).background; }
 void Window::SetListPartColor(int ctl, int background, int fontStyle) {
   auto& c = impl_->At(ctl);
@@ -477,11 +472,7 @@ int Window::ListPartColor(int ctl) const { return impl_->At(ctl).listPartColor; 
 int Window::ListPartFontStyle(int ctl) const { return impl_->At(ctl).listPartStyle; }
 void Window::SetFontColor(int ctl, int color) { impl_->At(ctl).fontColor = color; }
 int Window::FontColor(int ctl) const { return impl_->At(ctl).fontColor; }
-void Window::SetFontStyle(int ctl, int style) {
-  auto& c = impl_->At(ctl);
-  c.fontStyle = style;
-  if (c.type == kCtlCombo || c.type == kCtlDropCombo) c.listPartStyle = style;
-}
+void Window::SetFontStyle(int ctl, int style) { impl_->At(ctl).fontStyle = style; }
 int Window::FontStyle(int ctl) const { return impl_->At(ctl).fontStyle; }
 void Window::SetFont(int ctl, std::string face, int size, int color, int style) {
   auto& c = impl_->At(ctl);
@@ -525,6 +516,7 @@ void Window::Select(int ctl) {
   if (c.type == kCtlTab) return SelectTab(c.parent, ctl);
   if (w.Focusable(ctl)) w.SetFocus(ctl);
 }
+bool Window::Complete() { return impl_->CompleteFocused(); }
 void Window::SelectNext() { impl_->SetFocus(impl_->NextTabStop(impl_->focus, 1)); }
 void Window::SelectPrevious() { impl_->SetFocus(impl_->NextTabStop(impl_->focus, -1)); }
 

@@ -187,7 +187,7 @@ TEST_F(Model, PropertiesOfControlsCanBeReadBack) {
   int combo = w.Add({.type = kCtlCombo, .rect = {1, 1, 50, 10}, .text = "a|b|"});
   w.SetListPartColor(combo, 0x00FF00, kFontNormal);
   w.SetColor(combo, 0xCCFFFF);
-  EXPECT_EQ(w.ListPartColor(combo), 0xCCFFFF);  // the drop-down part follows, as on the platform
+  EXPECT_EQ(w.ListPartColor(combo), 0x00FF00);  // the drop-down part keeps its own
   EXPECT_EQ(w.Find("a"), e);
   EXPECT_EQ(w.Type(e), kCtlEntry);
   EXPECT_EQ(w.Type(99), 0);
