@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/export.h"
 
@@ -18,6 +19,11 @@ class KV_EXPORT ErrorStatusClass {
   ~ErrorStatusClass();
   ErrorStatusClass(const ErrorStatusClass&) = delete;
   ErrorStatusClass& operator=(const ErrorStatusClass&) = delete;
+
+ private:
+  friend class ErrorClass;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // The host's error object: knows the procedure that runs (for its reports) and reports
@@ -31,7 +37,8 @@ class KV_EXPORT ErrorClass {
 
   void Init();
   void Kill();
-  void SetProcedureName(std::string_view name);  // empty clears it
+  // The procedure that runs on the calling thread; empty clears it.
+  void SetProcedureName(std::string_view name);
   std::string ProcedureName() const;
   void AddErrorStatus(ErrorStatusClass& status);
   // Reports a failure of a table access object: shown as a warning with the runtime's text.
@@ -50,6 +57,7 @@ class KV_EXPORT IniClass {
   IniClass(const IniClass&) = delete;
   IniClass& operator=(const IniClass&) = delete;
 
+  // Reads the file (a missing file is an empty one); every Update writes it back at once.
   void Init(std::string_view path);
   void Kill();
   std::string Path() const;
@@ -64,7 +72,8 @@ class KV_EXPORT IniClass {
   std::unique_ptr<Impl> impl_;
 };
 
-// The host's fuzzy matcher: options are numbered as the host numbers them.
+// The host's fuzzy matcher: options are numbered as the host numbers them (1: ignore case,
+// 2: match whole words only).
 class KV_EXPORT FuzzyClass {
  public:
   FuzzyClass();
@@ -105,4 +114,60 @@ KV_EXPORT int& GlobalRequest();
 KV_EXPORT int& GlobalResponse();
 KV_EXPORT int& VCRRequest();
 
+// The host's tooltip object (one per process, `XTOOLTIP()`): windows register while they are
+// open. It keeps what it was given; the window toolkit shows the tooltips.
+class KV_EXPORT XTooltipClass {
+ public:
+  XTooltipClass();
+  ~XTooltipClass();
+  XTooltipClass(const XTooltipClass&) = delete;
+  XTooltipClass& operator=(const XTooltipClass&) = delete;
+
+  void Init(int32_t style, std::string_view title, int32_t flag);
+  void Kill();
+  void Register(int32_t window);
+  void Unregister(int32_t window);
+
+  bool IsActive() const;
+  int32_t Style() const;
+  std::string Title() const;
+  int32_t Flag() const;
+  bool IsRegistered(int32_t window) const;
+  int RegisteredCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+KV_EXPORT XTooltipClass& XTOOLTIP();
+
+// The help object of a window: the help file and the topic shown. No viewer runs here; the
+// topic is kept (and every topic set, for checks).
+class KV_EXPORT tagHTMLHelp {
+ public:
+  void Init(std::string_view file);
+  void SetTopic(std::string_view topic);
+  void Kill();
+
+  bool IsOpen() const { return open_; }
+  const std::string& File() const { return file_; }
+  const std::string& Topic() const { return topic_; }
+  const std::vector<std::string>& TopicsShown() const { return topics_; }
+
+ private:
+  bool open_ = false;
+  std::string file_;
+  std::string topic_;
+  std::vector<std::string> topics_;
+};
+
+// The error object TEMRA:INIT received (null before, and after TEMRA:KILL).
+KV_EXPORT ErrorClass* TemraErrorObject();
+
 }  // namespace kv
+
+// Module start and end of the data library, exported under these exact names.
+extern "C" {
+KV_EXPORT void temraInit(kv::ErrorClass* error, kv::IniClass* ini) __asm__("\"TEMRA:INIT\"");
+KV_EXPORT void temraKill() __asm__("\"TEMRA:KILL\"");
+}

@@ -1,7 +1,14 @@
 #include <CLI/CLI.hpp>
 
+#include "host/commands.h"
+
 int main(int argc, char** argv) {
   CLI::App app{"kvhost: the ERP host for the device and fiscal libraries"};
+  kv::host::HostContext context;
+  app.add_option("--db", context.dbOption, "Database file (else $KORVEL_DB, else the demo database)");
+  app.require_subcommand(1);
+  kv::host::AddDatabaseCommands(app, context);
+  kv::host::AddDemoCommand(app, context);
   CLI11_PARSE(app, argc, argv);
-  return 0;
+  return context.exitCode;
 }

@@ -1,6 +1,20 @@
 #pragma once
 // One database connection of the host runtime, behind one interface per backend.
 // Statements are written in the host database's dialect; a backend translates what it must.
+//
+// SQLite backend, for whoever writes its schema:
+// - Text columns are declared `COLLATE KVHOST`: case-insensitive for Polish letters and blind
+//   to trailing blanks, as the host database compares.
+// - Dates are REAL days since 1900-01-01 (day 0) in columns declared DATETIME; such a column
+//   selected as it is prints as yyyy-mm-dd hh:mm:ss.fff.
+// - Functions every connection has (usable in views too): str, len, round (2 and 3
+//   arguments), getdate, datediff, dateadd, datepart, year, month, day, ascii, char, charindex,
+//   substring, left, right, upper, lower, like (host wildcards, case-insensitive), floor,
+//   ceiling, space, replicate, kv_datetime(text) (a date text as a day number), and
+//   kv_add(a, b): the host's `+` (two texts concatenate, a NULL gives NULL, anything else adds
+//   as numbers). The host's isnull( is ifnull( in SQLite (isnull is a keyword there).
+// - A stored procedure (RegisterProcedure) runs inside a savepoint that is rolled back when it
+//   fails: it may use savepoints of its own, but not BEGIN/COMMIT.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +54,16 @@ class KV_EXPORT Cursor {
   virtual bool ColumnIsNull(int column) = 0;
   virtual bool Failed() const = 0;
   virtual std::string ErrorText() const = 0;
+  // Declared type of a table column selected as it is ("DATETIME", "REAL", "VARCHAR(50)");
+  // empty for an expression or when the backend cannot tell. The record buffers use it to
+  // write dates back as day numbers.
+  virtual std::string ColumnDeclType(int column) const { (void)column; return {}; }
+
+  // The column's value as the database holds it (Text for a DATETIME column printed as a
+  // date). The defaults read ColumnText.
+  virtual Value::Type ColumnType(int column);
+  virtual double ColumnDouble(int column);
+  virtual int64_t ColumnInt(int column);
 };
 
 // Rows made in memory: what a procedure returns.
@@ -76,8 +100,19 @@ using Procedure = std::function<bool(Connection& db, const std::vector<Value>& a
 // Procedures are registered once per process, before the first connection opens.
 KV_EXPORT void RegisterProcedure(std::string name, Procedure procedure);
 
-// Opens the SQLite database file (created when missing): WAL, busy timeout, the host's
-// functions and collation registered.
+struct SqliteOptions {
+  int busyTimeoutMs = 5000;
+  // Off: the host's rows use 0 for "none" in reference columns (a price list 0, a warehouse 0),
+  // which enforced foreign keys would refuse.
+  bool foreignKeys = false;
+};
+
+// Opens the SQLite database file (created when missing; ":memory:" for a private in-memory
+// one): WAL, busy timeout, the host's functions and collation registered. nullptr when the
+// file cannot be opened; error, when given, then tells why.
 KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path);
+KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path,
+                                                 const SqliteOptions& options,
+                                                 std::string* error = nullptr);
 
 }  // namespace kv::sql

@@ -1,0 +1,19 @@
+#pragma once
+// The command groups of kvhost, one file each.
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+
+#include "host/host_database.h"
+
+namespace kv::host {
+
+void AddDatabaseCommands(CLI::App& app, HostContext& context);  // init-db, sql
+void AddDemoCommand(CLI::App& app, HostContext& context);       // demo
+
+// Runs one statement through the host runtime and prints its rows tab-separated under a
+// header line; a failure prints the database's text. Returns the exit code.
+int PrintStatement(const std::string& statement, std::ostream& out, std::ostream& err);
+
+}  // namespace kv::host

@@ -1,0 +1,98 @@
+#include "host/host_database.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "common/krvrun.h"
+#include "common/temra.h"
+#include "platform/host/hostdb/hostdb.h"
+#include "platform/host/sql/connection.h"
+
+namespace kv::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/korvel";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/korvel";
+}
+
+void RemoveDatabaseFiles(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+}  // namespace
+
+std::string DemoDatabasePath() { return DataFolder() + "/demo.db"; }
+
+std::string ResolveDatabasePath(const HostContext& context) {
+  if (!context.dbOption.empty()) return context.dbOption;
+  if (const char* env = std::getenv("KORVEL_DB"); env && *env) return env;
+  return DemoDatabasePath();
+}
+
+bool CreateDatabase(const std::string& path, bool demo, std::string& error) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    error = "The database file exists already: " + path;
+    return false;
+  }
+  const fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  const std::string building = path + ".building" + std::to_string(::getpid());
+  RemoveDatabaseFiles(building);
+  hostdb::RegisterHostObjects();
+  bool ok = false;
+  {
+    std::unique_ptr<sql::Connection> db = sql::OpenSqlite(building);
+    if (!db) {
+      error = "Cannot create the database: " + path;
+    } else if (hostdb::ApplySchema(*db, error)) {
+      ok = !demo || hostdb::GenerateDemoData(*db, hostdb::DemoOptions{}, error);
+    }
+  }  // closed, so everything is in the main file
+  if (ok) {
+    fs::rename(building, path, ec);
+    if (ec) {
+      error = "Cannot store the database: " + ec.message();
+      ok = false;
+    }
+  }
+  RemoveDatabaseFiles(building);
+  return ok;
+}
+
+bool EnsureDatabase(const std::string& path, bool isDemoDefault, std::string& error) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;
+  if (!isDemoDefault) {
+    error = "No database file: " + path;
+    return false;
+  }
+  return CreateDatabase(path, true, error);
+}
+
+void OpenHost(const std::string& path) {
+  HostGlobals globals;
+  globals.ID_FIRMY = static_cast<int32_t>(hostdb::demo::kCompanyId);
+  globals.ID_MAGAZYNU = static_cast<int32_t>(hostdb::demo::kWarehouseId);
+  globals.ID_UZYTKOWNIKA = static_cast<int32_t>(hostdb::demo::kUserId);
+  globals.ID_KASY = static_cast<int32_t>(hostdb::demo::kCashDeskId);
+  globals.LOCALPATH = DataFolder();
+  globals.PATH_INI = DataFolder() + "/korvel.ini";
+  SetHostGlobals(globals);
+  SetDatabasePath(path);
+}
+
+void CloseHost() {
+  CloseThreadConnection();
+  SetDatabasePath({});
+}
+
+}  // namespace kv::host

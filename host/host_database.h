@@ -1,0 +1,29 @@
+#pragma once
+// Which database kvhost works on, and how it is created.
+#include <string>
+
+namespace kv::host {
+
+// What every command shares: the database given before the command.
+struct HostContext {
+  std::string dbOption;  // --db FILE
+  int exitCode = 0;
+};
+
+// The database of a command: --db, else $KORVEL_DB, else the demo database in the user's data
+// folder ($XDG_DATA_HOME/korvel/demo.db or ~/.local/share/korvel/demo.db).
+std::string ResolveDatabasePath(const HostContext& context);
+std::string DemoDatabasePath();
+
+// Creates a database with the host schema (and the demo data); never over an existing file.
+// Built beside the target and moved in place only when complete.
+bool CreateDatabase(const std::string& path, bool demo, std::string& error);
+
+// The demo database is created with its demo data when it is missing.
+bool EnsureDatabase(const std::string& path, bool isDemoDefault, std::string& error);
+
+// Makes the database the process's one and sets the host globals of the demo company.
+void OpenHost(const std::string& path);
+void CloseHost();
+
+}  // namespace kv::host

@@ -1,0 +1,63 @@
+#pragma once
+// Small helpers of the host database's own C++ code: literals, reading rows through a
+// connection, a savepoint that rolls back unless committed, and day-number arithmetic.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/sql/connection.h"
+
+namespace kv::hostdb::detail {
+
+// Days from 1900-01-01 (the database's day 0) to 1970-01-01.
+inline constexpr int64_t kUnixEpochDay = 25567;
+// Host day numbers count this many days more than the database's.
+inline constexpr int64_t kHostDayOffset = 36163;
+
+std::string Quote(std::string_view text);  // 'text' with every quote doubled
+std::string Num(int64_t value);
+std::string Num(double value);             // plain decimal form, at most 6 places
+
+struct CivilDate {
+  int year;
+  int month;
+  int day;
+};
+CivilDate DateOfDay(int64_t dayNumber);    // database day number to a calendar date
+int64_t DayOfDate(int year, int month, int day);
+
+// One row of a result, every column as the connection prints it (NULL as nullopt).
+using Row = std::vector<std::optional<std::string>>;
+
+// Runs a statement and reads all its rows; false (with the database's text) on failure.
+bool QueryRows(kv::sql::Connection& db, std::string_view sql, std::vector<Row>& rows,
+               std::string& error);
+// The first row, or nullopt (error is set only when the statement failed).
+std::optional<Row> QueryRow(kv::sql::Connection& db, std::string_view sql, std::string& error);
+bool Exec(kv::sql::Connection& db, std::string_view sql, std::string& error);
+
+double ToDouble(const std::optional<std::string>& text);  // NULL or no number: 0
+int64_t ToInt(const std::optional<std::string>& text);    // whole part
+std::string ToText(const std::optional<std::string>& text);
+std::string Trim(std::string_view text);
+
+// A savepoint on the connection: rolled back when it goes out of scope without Commit().
+class Savepoint {
+ public:
+  explicit Savepoint(kv::sql::Connection& db);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  bool ok() const { return active_; }
+  const std::string& error() const { return error_; }
+  bool Commit();
+
+ private:
+  kv::sql::Connection& db_;
+  bool active_ = false;
+  std::string error_;
+};
+
+}  // namespace kv::hostdb::detail

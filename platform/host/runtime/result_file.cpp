@@ -1,0 +1,179 @@
+// The SQL result files VAX, VAX1, VAX2 and the SQL operations that read through them.
+#include <cstring>
+#include <exception>
+
+#include "common/krvrun.h"
+#include "common/temra_files.h"
+#include "platform/host/runtime/thread_state.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kMaxText = ResultFile::kColumnBytes - 1;
+
+// Cuts a UTF-8 text to at most kMaxText bytes without splitting a character.
+std::size_t CutLength(std::string_view text) {
+  if (text.size() <= kMaxText) return text.size();
+  std::size_t n = kMaxText;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+const char* kNoRowText = "Brak rekordu.";
+
+}  // namespace
+
+struct ResultFile::State {
+  std::unique_ptr<sql::Cursor> cursor;
+  bool done = false;  // the rows are read; the cursor is never stepped again
+  std::string failure;  // why the rows ended, when they ended on a failure
+};
+
+ResultFile::ResultFile(std::string name)
+    : name_(std::move(name)),
+      record_(std::make_unique<char[]>(kRecordBytes)),
+      lengths_(kColumns, 0),
+      state_(std::make_unique<State>()) {}
+
+ResultFile::~ResultFile() = default;
+
+void ResultFile::Open() { open_ = true; }
+
+void ResultFile::Close() {
+  ReleaseCursor();
+  open_ = false;
+}
+
+bool ResultFile::HasRows() const { return state_->cursor != nullptr; }
+
+void ResultFile::Clear() {
+  std::memset(record_.get(), 0, kRecordBytes);
+  std::fill(lengths_.begin(), lengths_.end(), uint16_t{0});
+}
+
+void ResultFile::ReleaseCursor() {
+  state_->cursor.reset();
+  state_->done = false;
+  state_->failure.clear();
+  columnCount_ = 0;
+}
+
+int ResultFile::SetSql(std::string_view statement) {
+  runtime::ThreadState& t = runtime::Thread();
+  open_ = true;
+  ReleaseCursor();
+  runtime::Log(statement);
+  t.changedRows = 0;
+  try {
+    sql::Connection* db = runtime::Connection();
+    if (!db) return t.errorCode;
+    std::unique_ptr<sql::Cursor> cursor = db->Query(statement);
+    if (!cursor) {
+      if (db->ErrorCode() != 0) {
+        runtime::SetError(kErrDatabase, db->ErrorText(), db->ErrorCode());
+        return t.errorCode;
+      }
+      t.changedRows = db->ChangedRows();
+    } else if (cursor->Failed()) {
+      runtime::SetError(kErrDatabase, cursor->ErrorText(), db->ErrorCode());
+      return t.errorCode;
+    } else if (cursor->ColumnCount() == 0) {
+      t.changedRows = db->ChangedRows();  // a statement without rows has run to its end
+    } else {
+      columnCount_ = cursor->ColumnCount();
+      state_->cursor = std::move(cursor);
+    }
+    runtime::ClearError();
+  } catch (const std::exception& e) {
+    ReleaseCursor();
+    runtime::SetError(kErrDatabase, e.what());
+  }
+  return t.errorCode;
+}
+
+bool ResultFile::Next() {
+  sql::Cursor* cursor = state_->cursor.get();
+  if (!cursor || state_->done) {
+    if (!state_->failure.empty()) {
+      runtime::SetError(kErrDatabase, state_->failure);
+    } else {
+      runtime::SetError(kErrRecordNotAvailable, kNoRowText);
+    }
+    return false;
+  }
+  try {
+    if (!cursor->Next()) {
+      state_->done = true;
+      if (cursor->Failed()) {
+        state_->failure = cursor->ErrorText();
+        runtime::SetError(kErrDatabase, state_->failure);
+      } else {
+        runtime::SetError(kErrRecordNotAvailable, kNoRowText);
+      }
+      return false;
+    }
+    StoreRow();
+  } catch (const std::exception& e) {
+    runtime::SetError(kErrDatabase, e.what());
+    return false;
+  }
+  runtime::ClearError();
+  return true;
+}
+
+void ResultFile::StoreRow() {
+  sql::Cursor& cursor = *state_->cursor;
+  const int columns = columnCount_ < kColumns ? columnCount_ : kColumns;
+  char* record = record_.get();
+  for (int k = 0; k < columns; ++k) {
+    std::string_view text = cursor.ColumnText(k);
+    std::size_t n = CutLength(text);
+    char* slot = record + static_cast<std::size_t>(k) * kColumnBytes;
+    if (n > 0) std::memcpy(slot, text.data(), n);
+    std::size_t old = lengths_[static_cast<std::size_t>(k)];
+    // Zero what is left of a longer earlier text and the terminator.
+    std::memset(slot + n, 0, old > n ? old - n + 1 : 1);
+    lengths_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(n);
+  }
+}
+
+std::string_view ResultFile::Column(int k) const {
+  if (k < 1 || k > kColumns) return {};
+  const std::size_t index = static_cast<std::size_t>(k - 1);
+  return std::string_view(record_.get() + index * kColumnBytes, lengths_[index]);
+}
+
+std::string ResultFile::ColumnName(int k) const {
+  if (!state_->cursor || k < 1 || k > columnCount_) return {};
+  return state_->cursor->ColumnName(k - 1);
+}
+
+ResultFile& VAX() { return runtime::Thread().vax; }
+ResultFile& VAX1() { return runtime::Thread().vax1; }
+ResultFile& VAX2() { return runtime::Thread().vax2; }
+
+// ---- the SQL operations ----
+
+int EXECSQL(std::string_view statement) { return VAX().SetSql(statement); }
+
+namespace {
+
+std::string FirstValue(std::string_view statement) {
+  runtime::Log(statement);
+  try {
+    return runtime::QueryValue(statement).value_or(std::string{});
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string FUNCSQL(std::string_view statement) { return FirstValue(statement); }
+std::string FUNCSQL2(std::string_view statement) { return FirstValue(statement); }
+
+void CLOSESQL() { VAX().ReleaseCursor(); }
+
+bool NextSqlRow() { return VAX().Next(); }
+
+}  // namespace kv

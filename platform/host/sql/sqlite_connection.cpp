@@ -1,0 +1,566 @@
+// The SQLite backend: statements of the host's dialect translated, prepared statements kept
+// per connection, rows read lazily.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <list>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "platform/host/sql/connection.h"
+#include "platform/host/sql/datetime.h"
+#include "platform/host/sql/functions.h"
+#include "platform/host/sql/sqlite_hooks.h"
+#include "platform/host/sql/translator.h"
+#include "platform/host/sql/unicode.h"
+#include "platform/host/sql/values.h"
+
+namespace kv::sql {
+
+// ---- defaults of the cursor interface ----
+
+Value::Type Cursor::ColumnType(int column) {
+  if (ColumnIsNull(column)) return Value::Type::Null;
+  auto n = ParseNumber(ColumnText(column));
+  if (!n) return Value::Type::Text;
+  return n->isInteger ? Value::Type::Integer : Value::Type::Real;
+}
+
+double Cursor::ColumnDouble(int column) {
+  auto n = ParseNumber(ColumnText(column));
+  if (!n) return 0;
+  return n->isInteger ? static_cast<double>(n->integer) : n->real;
+}
+
+int64_t Cursor::ColumnInt(int column) {
+  auto n = ParseNumber(ColumnText(column));
+  if (!n) return 0;
+  return n->isInteger ? n->integer : static_cast<int64_t>(n->real);
+}
+
+namespace {
+
+// ---- what is registered once per process ----
+
+std::string LowerName(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+struct Registry {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, Procedure> procedures;  // by lower-case name
+  std::vector<std::function<void(sqlite3*)>> hooks;
+};
+
+Registry& GetRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+// ---- one connection's shared core: the handle and its idle prepared statements ----
+
+// Idle prepared statements by their SQLite text, the most recently used kept.
+class StatementCache {
+ public:
+  static constexpr size_t kCapacity = 64;
+
+  ~StatementCache() { Clear(); }
+
+  sqlite3_stmt* Take(const std::string& sql) {
+    auto it = map_.find(sql);
+    if (it == map_.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second->second;
+    lru_.erase(it->second);
+    map_.erase(it);
+    return stmt;
+  }
+
+  void Give(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (map_.count(sql)) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    lru_.emplace_front(sql, stmt);
+    map_.emplace(lru_.front().first, lru_.begin());
+    while (map_.size() > kCapacity) {
+      sqlite3_finalize(lru_.back().second);
+      map_.erase(lru_.back().first);
+      lru_.pop_back();
+    }
+  }
+
+  void Clear() {
+    for (auto& [sql, stmt] : lru_) sqlite3_finalize(stmt);
+    lru_.clear();
+    map_.clear();
+  }
+
+ private:
+  std::list<std::pair<std::string, sqlite3_stmt*>> lru_;
+  std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> map_;
+};
+
+struct Core {
+  HostFunctionState functions;  // used by the handle: outlives it
+  sqlite3* db = nullptr;
+  StatementCache statements;
+  int errorCode = 0;
+  std::string errorText;
+  int64_t changedRows = 0;
+
+  ~Core() {
+    statements.Clear();
+    if (db) sqlite3_close(db);  // every cursor is gone (they hold the core), so nothing is left open
+  }
+
+  void SetError(int code, std::string text) {
+    errorCode = code == 0 ? SQLITE_ERROR : code;
+    errorText = std::move(text);
+  }
+  void SetSqliteError() { SetError(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
+  void ClearError() {
+    errorCode = 0;
+    errorText.clear();
+  }
+
+  // A prepared statement for the SQLite text, from the cache or new; nullptr on an error
+  // (then set). A text without a statement (only a comment) also gives nullptr, error clear.
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    if (sqlite3_stmt* stmt = statements.Take(sql)) return stmt;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      SetSqliteError();
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    return stmt;
+  }
+};
+
+// ---- cursors ----
+
+bool IsDateType(const char* declared) {
+  if (!declared) return false;
+  std::string t = LowerName(declared);
+  return t.find("date") != std::string::npos;
+}
+
+void FormatInteger(int64_t v, std::string& out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.assign(buf, r.ptr);
+}
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(std::shared_ptr<Core> core, std::string sql, sqlite3_stmt* stmt)
+      : core_(std::move(core)), sql_(std::move(sql)), stmt_(stmt), columns_(sqlite3_column_count(stmt)) {
+    isDate_.resize(static_cast<size_t>(columns_));
+    scratch_.resize(static_cast<size_t>(columns_));
+    for (int i = 0; i < columns_; ++i) isDate_[static_cast<size_t>(i)] = IsDateType(sqlite3_column_decltype(stmt, i));
+  }
+
+  ~SqliteCursor() override { core_->statements.Give(sql_, stmt_); }
+
+  bool Next() override {
+    if (done_) return false;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return onRow_ = true;
+    done_ = true;
+    onRow_ = false;
+    if (rc != SQLITE_DONE) {
+      failed_ = true;
+      errorText_ = sqlite3_errmsg(core_->db);
+      core_->SetError(sqlite3_extended_errcode(core_->db), errorText_);
+    }
+    sqlite3_reset(stmt_);  // lets the read go as soon as the rows are read
+    return false;
+  }
+
+  int ColumnCount() const override { return columns_; }
+  std::string ColumnName(int column) const override {
+    const char* name = InRange(column) ? sqlite3_column_name(stmt_, column) : nullptr;
+    return name ? name : "";
+  }
+
+  std::string_view ColumnText(int column) override {
+    if (!OnRow() || !InRange(column)) return {};
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_NULL: return {};
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: {
+        std::string& out = scratch_[static_cast<size_t>(column)];
+        if (isDate_[static_cast<size_t>(column)]) FormatDateTime(sqlite3_column_double(stmt_, column), out);
+        else if (sqlite3_column_type(stmt_, column) == SQLITE_INTEGER) FormatInteger(sqlite3_column_int64(stmt_, column), out);
+        else FormatReal(sqlite3_column_double(stmt_, column), out);
+        return out;
+      }
+      default: {
+        const unsigned char* p = sqlite3_column_text(stmt_, column);
+        if (!p) return {};
+        return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
+      }
+    }
+  }
+
+  bool ColumnIsNull(int column) override {
+    return !OnRow() || !InRange(column) || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+  }
+
+  Value::Type ColumnType(int column) override {
+    if (!OnRow() || !InRange(column)) return Value::Type::Null;
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_NULL: return Value::Type::Null;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        if (isDate_[static_cast<size_t>(column)]) return Value::Type::Text;
+        return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER ? Value::Type::Integer : Value::Type::Real;
+      default: return Value::Type::Text;
+    }
+  }
+  double ColumnDouble(int column) override {
+    return OnRow() && InRange(column) ? sqlite3_column_double(stmt_, column) : 0;
+  }
+  int64_t ColumnInt(int column) override {
+    return OnRow() && InRange(column) ? sqlite3_column_int64(stmt_, column) : 0;
+  }
+
+  bool Failed() const override { return failed_; }
+  std::string ErrorText() const override { return errorText_; }
+  std::string ColumnDeclType(int column) const override {
+    const char* type = InRange(column) ? sqlite3_column_decltype(stmt_, column) : nullptr;
+    return type ? type : "";
+  }
+
+ private:
+  bool InRange(int column) const { return column >= 0 && column < columns_; }
+  bool OnRow() const { return onRow_; }
+
+  std::shared_ptr<Core> core_;
+  std::string sql_;
+  sqlite3_stmt* stmt_;
+  int columns_;
+  std::vector<bool> isDate_;
+  std::vector<std::string> scratch_;  // formatted numbers and dates, reused row after row
+  bool done_ = false;
+  bool onRow_ = false;
+  bool failed_ = false;
+  std::string errorText_;
+};
+
+// Rows held in memory: what a procedure returned (or nothing).
+class RowSetCursor final : public Cursor {
+ public:
+  explicit RowSetCursor(RowSet rows) : rows_(std::move(rows)) {}
+
+  bool Next() override {
+    if (row_ + 1 >= static_cast<int64_t>(rows_.rows.size())) {
+      row_ = static_cast<int64_t>(rows_.rows.size());
+      return false;
+    }
+    ++row_;
+    return true;
+  }
+  int ColumnCount() const override { return static_cast<int>(rows_.columns.size()); }
+  std::string ColumnName(int column) const override {
+    return column >= 0 && column < ColumnCount() ? rows_.columns[static_cast<size_t>(column)] : "";
+  }
+  std::string_view ColumnText(int column) override {
+    const Value* v = At(column);
+    if (!v) return {};
+    switch (v->type) {
+      case Value::Type::Null: return {};
+      case Value::Type::Integer: FormatInteger(v->integer, scratch_); return scratch_;
+      case Value::Type::Real: FormatReal(v->real, scratch_); return scratch_;
+      case Value::Type::Text: return v->text;
+    }
+    return {};
+  }
+  bool ColumnIsNull(int column) override {
+    const Value* v = At(column);
+    return !v || v->IsNull();
+  }
+  Value::Type ColumnType(int column) override {
+    const Value* v = At(column);
+    return v ? v->type : Value::Type::Null;
+  }
+  double ColumnDouble(int column) override {
+    const Value* v = At(column);
+    if (v && v->type == Value::Type::Real) return v->real;
+    if (v && v->type == Value::Type::Integer) return static_cast<double>(v->integer);
+    return Cursor::ColumnDouble(column);
+  }
+  int64_t ColumnInt(int column) override {
+    const Value* v = At(column);
+    if (v && v->type == Value::Type::Integer) return v->integer;
+    if (v && v->type == Value::Type::Real) return static_cast<int64_t>(v->real);
+    return Cursor::ColumnInt(column);
+  }
+  bool Failed() const override { return false; }
+  std::string ErrorText() const override { return {}; }
+
+ private:
+  const Value* At(int column) const {
+    if (row_ < 0 || row_ >= static_cast<int64_t>(rows_.rows.size()) || column < 0) return nullptr;
+    const auto& row = rows_.rows[static_cast<size_t>(row_)];
+    return static_cast<size_t>(column) < row.size() ? &row[static_cast<size_t>(column)] : nullptr;
+  }
+
+  RowSet rows_;
+  int64_t row_ = -1;
+  std::string scratch_;
+};
+
+// What the translator asks of the tables, answered from the database's own schema.
+class SqliteSchema final : public SchemaInfo {
+ public:
+  explicit SqliteSchema(sqlite3* db) : db_(db) {}
+
+  bool IsDateColumn(std::string_view table, std::string_view column) const override {
+    const char* declared = nullptr;
+    std::string t(table), c(column);
+    if (sqlite3_table_column_metadata(db_, nullptr, t.c_str(), c.c_str(), &declared, nullptr, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
+      return false;
+    return IsDateType(declared);
+  }
+
+  std::vector<std::string> ColumnNames(std::string_view table) const override {
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info(?1)", -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return names;
+    }
+    sqlite3_bind_text(stmt, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(stmt, 0);
+      names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    sqlite3_finalize(stmt);
+    return names;
+  }
+
+ private:
+  sqlite3* db_;
+};
+
+// ---- the connection ----
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(std::shared_ptr<Core> core) : core_(std::move(core)), schema_(core_->db) {}
+
+  std::unique_ptr<Cursor> Query(std::string_view hostSql) override { return Run(hostSql, true); }
+  bool Execute(std::string_view hostSql) override { return Run(hostSql, false) != nullptr; }
+
+  int ErrorCode() const override { return core_->errorCode; }
+  std::string ErrorText() const override { return core_->errorText; }
+  int64_t ChangedRows() const override { return core_->changedRows; }
+  int64_t LastInsertId() const override { return sqlite3_last_insert_rowid(core_->db); }
+
+  bool ExecuteScript(std::string_view script) override {
+    core_->ClearError();
+    translations_.Clear();  // a script may change the tables the translations looked at
+    std::string text(script);
+    char* message = nullptr;
+    int rc = sqlite3_exec(core_->db, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      core_->SetError(sqlite3_extended_errcode(core_->db), message ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      return false;
+    }
+    core_->changedRows = sqlite3_changes64(core_->db);
+    return true;
+  }
+
+ private:
+  // Runs every statement of the text; the last one gives the cursor (when rows are wanted).
+  // nullptr on a failure.
+  std::unique_ptr<Cursor> Run(std::string_view hostSql, bool wantRows) {
+    core_->ClearError();
+    std::shared_ptr<const Translation> translation = translations_.Get(hostSql, &schema_);
+    if (!translation->ok()) {
+      core_->SetError(SQLITE_ERROR, translation->error);
+      return nullptr;
+    }
+    if (translation->statements.empty()) {
+      core_->SetError(SQLITE_ERROR, "The statement is empty.");
+      return nullptr;
+    }
+    const auto& statements = translation->statements;
+    for (size_t i = 0; i < statements.size(); ++i) {
+      bool last = i + 1 == statements.size();
+      std::unique_ptr<Cursor> cursor = statements[i].kind == TranslatedStatement::Kind::Call
+                                           ? RunProcedure(statements[i])
+                                           : RunSql(statements[i].sql, last && wantRows);
+      if (!cursor) return nullptr;
+      if (last) return cursor;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<Cursor> RunSql(const std::string& sql, bool wantRows) {
+    sqlite3_stmt* stmt = core_->Prepare(sql);
+    if (!stmt) {
+      if (core_->errorCode == 0) core_->SetError(SQLITE_ERROR, "The statement is empty.");
+      return nullptr;
+    }
+    if (wantRows && sqlite3_column_count(stmt) > 0) {
+      core_->changedRows = 0;
+      return std::make_unique<SqliteCursor>(core_, sql, stmt);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+      core_->SetSqliteError();
+      core_->statements.Give(sql, stmt);
+      return nullptr;
+    }
+    core_->changedRows = sqlite3_column_count(stmt) > 0 ? 0 : sqlite3_changes64(core_->db);
+    core_->statements.Give(sql, stmt);
+    return std::make_unique<RowSetCursor>(RowSet{});
+  }
+
+  // The arguments of a CALL, evaluated by SQLite ("SELECT 1, 'a', -2.5").
+  bool Arguments(const std::string& sql, std::vector<Value>& args) {
+    if (sql.empty()) return true;
+    sqlite3_stmt* stmt = core_->Prepare(sql);
+    if (!stmt) return false;
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+      core_->SetSqliteError();
+      core_->statements.Give(sql, stmt);
+      return false;
+    }
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: args.push_back(Value::Int(sqlite3_column_int64(stmt, i))); break;
+        case SQLITE_FLOAT: args.push_back(Value::Real(sqlite3_column_double(stmt, i))); break;
+        case SQLITE_NULL: args.push_back(Value::Null()); break;
+        default: {
+          const unsigned char* p = sqlite3_column_text(stmt, i);
+          args.push_back(Value::Text(std::string(reinterpret_cast<const char*>(p ? p : reinterpret_cast<const unsigned char*>("")),
+                                                 static_cast<size_t>(sqlite3_column_bytes(stmt, i)))));
+        }
+      }
+    }
+    core_->statements.Give(sql, stmt);
+    return true;
+  }
+
+  bool Plain(const char* sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(core_->db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) core_->SetError(sqlite3_extended_errcode(core_->db), message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+  }
+
+  // A stored procedure runs inside a savepoint: when it fails, what it wrote is undone, as
+  // a failed procedure of the host database leaves nothing half done.
+  std::unique_ptr<Cursor> RunProcedure(const TranslatedStatement& call) {
+    std::vector<Value> args;
+    if (!Arguments(call.sql, args)) return nullptr;
+    Procedure procedure;
+    {
+      Registry& registry = GetRegistry();
+      std::shared_lock lock(registry.mutex);
+      auto it = registry.procedures.find(LowerName(call.procedure));
+      if (it != registry.procedures.end()) procedure = it->second;
+    }
+    if (!procedure) {
+      core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
+      return nullptr;
+    }
+    if (!Plain("SAVEPOINT kv_procedure")) return nullptr;
+    std::optional<RowSet> result;
+    std::string error;
+    bool ok = false;
+    try {
+      ok = procedure(*this, args, result, error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "The procedure failed.";
+    }
+    if (!ok) {
+      Plain("ROLLBACK TO kv_procedure");
+      Plain("RELEASE kv_procedure");
+      core_->SetError(SQLITE_ERROR, error.empty() ? "The procedure " + call.procedure + " failed." : error);
+      return nullptr;
+    }
+    int64_t changed = core_->changedRows;
+    if (!Plain("RELEASE kv_procedure")) return nullptr;
+    core_->ClearError();
+    core_->changedRows = changed;
+    return std::make_unique<RowSetCursor>(result ? std::move(*result) : RowSet{});
+  }
+
+  std::shared_ptr<Core> core_;
+  SqliteSchema schema_;
+  TranslationCache translations_;
+};
+
+}  // namespace
+
+void RegisterProcedure(std::string name, Procedure procedure) {
+  Registry& registry = GetRegistry();
+  std::unique_lock lock(registry.mutex);
+  registry.procedures[LowerName(name)] = std::move(procedure);
+}
+
+void RegisterSqliteHook(std::function<void(sqlite3* db)> hook) {
+  Registry& registry = GetRegistry();
+  std::unique_lock lock(registry.mutex);
+  registry.hooks.push_back(std::move(hook));
+}
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& path) { return OpenSqlite(path, SqliteOptions{}); }
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, const SqliteOptions& options, std::string* error) {
+  auto fail = [error](std::string text) -> std::unique_ptr<Connection> {
+    if (error) *error = std::move(text);
+    return nullptr;
+  };
+  auto core = std::make_shared<Core>();
+  // One connection per thread: SQLite's own locking of the handle is not needed.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  int rc = sqlite3_open_v2(path.c_str(), &core->db, flags, nullptr);
+  if (rc != SQLITE_OK) return fail(core->db ? sqlite3_errmsg(core->db) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(core->db, 1);
+  sqlite3_busy_timeout(core->db, options.busyTimeoutMs);
+  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=") +
+                        (options.foreignKeys ? "ON;" : "OFF;");
+  char* message = nullptr;
+  if (sqlite3_exec(core->db, pragmas.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(core->db);
+    sqlite3_free(message);
+    return fail(text);
+  }
+  if (!RegisterHostFunctions(core->db, core->functions)) return fail("The host functions could not be registered.");
+  std::vector<std::function<void(sqlite3*)>> hooks;
+  {
+    Registry& registry = GetRegistry();
+    std::shared_lock lock(registry.mutex);
+    hooks = registry.hooks;
+  }
+  try {
+    for (const auto& hook : hooks) hook(core->db);
+  } catch (const std::exception& e) {
+    return fail(std::string("A database hook failed: ") + e.what());
+  }
+  return std::make_unique<SqliteConnection>(std::move(core));
+}
+
+}  // namespace kv::sql

@@ -1,0 +1,1226 @@
+#include "platform/host/sql/translator.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/host/sql/datetime.h"
+#include "platform/host/sql/tokenizer.h"
+#include "platform/host/sql/values.h"
+
+namespace kv::sql {
+namespace {
+
+// What an expression is known to give before it runs. Unknown: a column, a parameter, a
+// function of the schema; only the value at run time tells.
+enum class Ty { Unknown, Number, Date, Text, Null };
+
+// Binding strength of what an expression's text ends with; an operand weaker than a primary
+// is put in parentheses when it goes into another operator.
+enum Prec { kOr = 1, kAnd, kNot, kCompare, kBitwise, kAdditive, kMultiplicative, kUnary, kPrimary };
+
+struct Expr {
+  std::string sql;
+  Ty type = Ty::Unknown;
+  int prec = kPrimary;
+  bool column = false;       // a plain column reference
+  bool textLiteral = false;  // a '...' literal; literal holds its value
+  std::string literal;
+};
+
+bool IsNumeric(Ty t) { return t == Ty::Number || t == Ty::Date; }
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string QuoteText(std::string_view value) {
+  std::string r = "'";
+  for (char c : value) {
+    r += c;
+    if (c == '\'') r += '\'';
+  }
+  return r + "'";
+}
+
+std::string QuoteName(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    r += c;
+    if (c == '"') r += '"';
+  }
+  return r + "\"";
+}
+
+std::string Wrap(const Expr& e) { return e.prec >= kUnary ? e.sql : "(" + e.sql + ")"; }
+
+Expr Make(std::string sql, Ty type, int prec) {
+  Expr e;
+  e.sql = std::move(sql);
+  e.type = type;
+  e.prec = prec;
+  return e;
+}
+
+// Words that end an expression or a name list, so they are never read as an alias.
+bool IsReserved(std::string_view word) {
+  static const char* const kWords[] = {
+      "select", "from", "where", "group", "order", "having", "union", "all", "except",
+      "intersect", "on", "join", "inner", "left", "right", "full", "outer", "cross", "as",
+      "and", "or", "not", "in", "is", "like", "between", "when", "then", "else", "end", "case",
+      "by", "asc", "desc", "with", "values", "set", "into", "exists", "null", "top", "distinct",
+      "option", "for", "natural", "using", "limit", "offset", "fetch", "escape", "collate",
+      "apply", "over", "default"};
+  for (const char* w : kWords)
+    if (EqualsNoCase(word, w)) return true;
+  return false;
+}
+
+bool IsTableHint(std::string_view word) {
+  static const char* const kHints[] = {
+      "nolock", "readuncommitted", "readcommitted", "repeatableread", "serializable",
+      "holdlock", "updlock", "rowlock", "paglock", "tablock", "tablockx", "xlock", "readpast",
+      "nowait", "noexpand", "forceseek", "index", "fastfirstrow", "readcommittedlock"};
+  for (const char* h : kHints)
+    if (EqualsNoCase(word, h)) return true;
+  return false;
+}
+
+struct ParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Parser {
+ public:
+  Parser(const std::vector<Token>& tokens, const SchemaInfo* schema) : t_(tokens), schema_(schema) {}
+
+  Translation Run() {
+    Translation out;
+    try {
+      while (true) {
+        while (AcceptSym(";")) {}
+        if (AtEnd()) break;
+        out.statements.push_back(Statement());
+        if (!AtEnd() && !IsSym(";")) Fail();
+      }
+    } catch (const ParseError& e) {
+      out.statements.clear();
+      out.error = e.what();
+    }
+    return out;
+  }
+
+ private:
+  // ---- tokens ----
+  const Token& Peek(size_t k = 0) const {
+    size_t i = std::min(pos_ + k, t_.size() - 1);
+    return t_[i];
+  }
+  bool AtEnd() const { return Peek().kind == TokenKind::End; }
+  bool IsWord(const char* w, size_t k = 0) const {
+    const Token& t = Peek(k);
+    return t.kind == TokenKind::Word && EqualsNoCase(t.text, w);
+  }
+  bool IsSym(const char* s, size_t k = 0) const {
+    const Token& t = Peek(k);
+    return t.kind == TokenKind::Symbol && t.text == s;
+  }
+  bool AcceptWord(const char* w) {
+    if (!IsWord(w)) return false;
+    ++pos_;
+    return true;
+  }
+  bool AcceptSym(const char* s) {
+    if (!IsSym(s)) return false;
+    ++pos_;
+    return true;
+  }
+  void ExpectWord(const char* w) {
+    if (!AcceptWord(w)) Fail();
+  }
+  void ExpectSym(const char* s) {
+    if (!AcceptSym(s)) Fail();
+  }
+  [[noreturn]] void Fail() const {
+    const Token& t = Peek();
+    if (t.kind == TokenKind::End) throw ParseError("Incorrect syntax near the end of the statement.");
+    std::string shown = t.kind == TokenKind::String ? QuoteText(t.text) : t.text;
+    throw ParseError("Incorrect syntax near '" + shown + "'.");
+  }
+  bool IsNameToken(size_t k = 0) const {
+    const Token& t = Peek(k);
+    return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && !IsReserved(t.text));
+  }
+
+  // A name part: quoted when SQLite would read it as a keyword.
+  std::string Name() {
+    const Token& t = Peek();
+    if (t.kind == TokenKind::QuotedName) {
+      ++pos_;
+      return QuoteName(t.text);
+    }
+    if (t.kind != TokenKind::Word) Fail();
+    ++pos_;
+    if (sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size()))) return QuoteName(t.text);
+    return t.text;
+  }
+
+  // A dotted name; the "dbo" owner is dropped (SQLite has one schema per file).
+  std::string DottedName(bool isObject, std::string* rawName = nullptr) {
+    std::vector<std::string> parts;
+    std::vector<std::string> raw;
+    raw.push_back(Peek().text);
+    parts.push_back(Name());
+    while (IsSym(".") && (Peek(1).kind == TokenKind::Word || Peek(1).kind == TokenKind::QuotedName)) {
+      ++pos_;
+      raw.push_back(Peek().text);
+      parts.push_back(Name());
+    }
+    size_t first = 0;
+    if (isObject) {
+      // server.db.owner.name, db.owner.name, owner.name: only the name counts.
+      first = parts.size() - 1;
+    } else if (parts.size() >= 3) {
+      first = parts.size() - 2;  // owner.table.column
+    }
+    if (rawName) *rawName = raw.back();
+    std::string r;
+    for (size_t i = first; i < parts.size(); ++i) {
+      if (!r.empty()) r += '.';
+      r += parts[i];
+    }
+    return r;
+  }
+
+  // A value written into a column: into a DATETIME column a text becomes a day number.
+  std::string Stored(const std::string& table, const std::string& column, const Expr& value) const {
+    if (!schema_ || IsNumeric(value.type) || value.type == Ty::Null || column.empty() ||
+        !schema_->IsDateColumn(table, column))
+      return value.sql;
+    return "kv_datetime(" + value.sql + ")";
+  }
+
+  // ---- statements ----
+  TranslatedStatement Statement() {
+    if (IsSym("{")) {  // ODBC call escape: {call name(args)}
+      ++pos_;
+      TranslatedStatement s = Call();
+      ExpectSym("}");
+      return s;
+    }
+    TranslatedStatement s;
+    if (IsWord("select") || IsWord("with") || IsSym("(")) {
+      s.sql = SelectStatement();
+    } else if (IsWord("insert")) {
+      s.sql = Insert();
+    } else if (IsWord("update")) {
+      s.sql = Update();
+    } else if (IsWord("delete")) {
+      s.sql = Delete();
+    } else if (IsWord("call") || IsWord("exec") || IsWord("execute")) {
+      return Call();
+    } else if (IsWord("begin") || IsWord("commit") || IsWord("rollback")) {
+      s.sql = Transaction();
+    } else {
+      s.sql = PassThrough();
+    }
+    return s;
+  }
+
+  std::string Transaction() {
+    std::string verb = Lower(Peek().text);
+    ++pos_;
+    if (AcceptWord("tran") || AcceptWord("transaction") || AcceptWord("work")) {
+      if (Peek().kind == TokenKind::Word) ++pos_;  // a transaction name
+    }
+    if (verb == "begin") return "BEGIN";
+    return verb == "commit" ? "COMMIT" : "ROLLBACK";
+  }
+
+  // Statements of no host form (the schema's own): names unbracketed, the rest as written.
+  std::string PassThrough() {
+    std::string out;
+    bool glue = true;  // no blank before the first token, nor around a dot
+    while (!AtEnd() && !IsSym(";")) {
+      const Token& t = Peek();
+      if (t.kind == TokenKind::Word && EqualsNoCase(t.text, "dbo") && IsSym(".", 1)) {
+        pos_ += 2;
+        continue;
+      }
+      bool dot = t.kind == TokenKind::Symbol && t.text == ".";
+      if (!glue && !dot) out += ' ';
+      glue = dot;
+      if (t.kind == TokenKind::QuotedName) out += QuoteName(t.text);
+      else if (t.kind == TokenKind::String) out += QuoteText(t.text);
+      else out += t.text;
+      ++pos_;
+    }
+    return out;
+  }
+
+  TranslatedStatement Call() {
+    ++pos_;  // call / exec / execute
+    TranslatedStatement s;
+    s.kind = TranslatedStatement::Kind::Call;
+    if (!(Peek().kind == TokenKind::Word || Peek().kind == TokenKind::QuotedName)) Fail();
+    // The procedure's own name, without owner.
+    s.procedure = Peek().text;
+    ++pos_;
+    while (AcceptSym(".")) {
+      if (!(Peek().kind == TokenKind::Word || Peek().kind == TokenKind::QuotedName)) Fail();
+      s.procedure = Peek().text;
+      ++pos_;
+    }
+    std::vector<std::string> args;
+    bool parens = AcceptSym("(");
+    if (!(parens && IsSym(")")) && !AtEnd() && !IsSym(";") && !IsSym("}")) {
+      do {
+        args.push_back(Expression().sql);
+      } while (AcceptSym(","));
+    }
+    if (parens) ExpectSym(")");
+    if (!args.empty()) {
+      s.sql = "SELECT ";
+      for (size_t i = 0; i < args.size(); ++i) s.sql += (i ? ", " : "") + args[i];
+    }
+    return s;
+  }
+
+  std::string Insert() {
+    ++pos_;
+    AcceptWord("into");
+    std::string table;
+    std::string out = "INSERT INTO " + DottedName(true, &table);
+    SkipHints();
+    std::vector<std::string> columns;
+    if (IsSym("(") && !IsWord("select", 1)) {
+      ++pos_;
+      out += " (";
+      do {
+        if (!columns.empty()) out += ", ";
+        columns.push_back(Peek().text);
+        out += Name();
+      } while (AcceptSym(","));
+      ExpectSym(")");
+      out += ")";
+    }
+    if (AcceptWord("values")) {
+      if (columns.empty() && schema_) columns = schema_->ColumnNames(table);
+      out += " VALUES ";
+      bool firstRow = true;
+      do {
+        ExpectSym("(");
+        out += firstRow ? "(" : ", (";
+        firstRow = false;
+        size_t i = 0;
+        do {
+          Expr value = Expression();
+          out += (i ? ", " : "") + Stored(table, i < columns.size() ? columns[i] : std::string(), value);
+          ++i;
+        } while (AcceptSym(","));
+        ExpectSym(")");
+        out += ")";
+      } while (AcceptSym(","));
+    } else if (AcceptWord("default")) {
+      ExpectWord("values");
+      out += " DEFAULT VALUES";
+    } else {
+      out += " " + SelectStatement();
+    }
+    return out;
+  }
+
+  std::string Update() {
+    ++pos_;
+    std::string table;
+    std::string out = "UPDATE " + DottedName(true, &table);
+    SkipHints();
+    ExpectWord("set");
+    out += " SET ";
+    bool first = true;
+    do {
+      if (!first) out += ", ";
+      first = false;
+      // "t.col = ..." names the target's column; SQLite wants it bare.
+      std::string raw = Peek().text;
+      std::string column = Name();
+      while (AcceptSym(".")) {
+        raw = Peek().text;
+        column = Name();
+      }
+      ExpectSym("=");
+      out += column + " = " + Stored(table, raw, Expression());
+    } while (AcceptSym(","));
+    if (AcceptWord("from")) out += " FROM " + FromList();
+    if (AcceptWord("where")) out += " WHERE " + Expression().sql;
+    return out;
+  }
+
+  std::string Delete() {
+    ++pos_;
+    AcceptWord("from");
+    std::string out = "DELETE FROM " + DottedName(true);
+    SkipHints();
+    if (AcceptWord("where")) out += " WHERE " + Expression().sql;
+    return out;
+  }
+
+  // ---- select ----
+  struct Core {
+    std::string sql;
+    std::string top;  // the LIMIT of "top N", empty without
+  };
+
+  std::string SelectStatement() {
+    std::string with;
+    if (AcceptWord("with")) {
+      with = "WITH ";
+      bool first = true;
+      do {
+        if (!first) with += ", ";
+        first = false;
+        with += Name();
+        if (AcceptSym("(")) {
+          with += " (";
+          bool firstCol = true;
+          do {
+            if (!firstCol) with += ", ";
+            firstCol = false;
+            with += Name();
+          } while (AcceptSym(","));
+          ExpectSym(")");
+          with += ")";
+        }
+        ExpectWord("as");
+        ExpectSym("(");
+        with += " AS (" + SelectStatement() + ")";
+        ExpectSym(")");
+      } while (AcceptSym(","));
+      with += " ";
+    }
+    std::vector<Core> cores;
+    std::vector<std::string> ops;
+    cores.push_back(CoreOrParenthesized());
+    while (true) {
+      std::string op;
+      if (AcceptWord("union")) op = AcceptWord("all") ? "UNION ALL" : "UNION";
+      else if (AcceptWord("except")) op = "EXCEPT";
+      else if (AcceptWord("intersect")) op = "INTERSECT";
+      else break;
+      ops.push_back(op);
+      cores.push_back(CoreOrParenthesized());
+    }
+    std::string order;
+    if (IsWord("order") && IsWord("by", 1)) {
+      pos_ += 2;
+      order = " ORDER BY ";
+      bool first = true;
+      do {
+        if (!first) order += ", ";
+        first = false;
+        order += Sorted(Expression());
+        if (AcceptWord("asc")) order += " ASC";
+        else if (AcceptWord("desc")) order += " DESC";
+      } while (AcceptSym(","));
+    }
+    std::string limit;
+    if (AcceptWord("offset")) {  // offset n rows [fetch next m rows only]
+      std::string offset = Expression().sql;
+      if (!AcceptWord("rows")) AcceptWord("row");
+      std::string count = "-1";
+      if (AcceptWord("fetch")) {
+        if (!AcceptWord("next")) ExpectWord("first");
+        count = Expression().sql;
+        if (!AcceptWord("rows")) AcceptWord("row");
+        ExpectWord("only");
+      }
+      limit = " LIMIT " + count + " OFFSET " + offset;
+    }
+    std::string out = with;
+    if (cores.size() == 1) {
+      out += cores[0].sql + order;
+      if (!cores[0].top.empty()) {
+        if (!limit.empty()) Fail();
+        limit = " LIMIT " + cores[0].top;
+      }
+      return out + limit;
+    }
+    // In a compound, "top" belongs to its own member: a member with a LIMIT of its own
+    // must stand in a subquery.
+    for (size_t i = 0; i < cores.size(); ++i) {
+      if (i > 0) out += " " + ops[i - 1] + " ";
+      if (cores[i].top.empty()) out += cores[i].sql;
+      else out += "SELECT * FROM (" + cores[i].sql + " LIMIT " + cores[i].top + ")";
+    }
+    return out + order + limit;
+  }
+
+  Core CoreOrParenthesized() {
+    if (AcceptSym("(")) {
+      Core c;
+      c.sql = "SELECT * FROM (" + SelectStatement() + ")";
+      ExpectSym(")");
+      return c;
+    }
+    return SelectCore();
+  }
+
+  Core SelectCore() {
+    ExpectWord("select");
+    Core c;
+    c.sql = "SELECT ";
+    if (AcceptWord("distinct")) c.sql += "DISTINCT ";
+    else AcceptWord("all");
+    if (AcceptWord("top")) {
+      bool parens = AcceptSym("(");
+      c.top = parens ? Expression().sql : Primary().sql;
+      if (parens) ExpectSym(")");
+      if (IsWord("percent") || (IsWord("with") && IsWord("ties", 1)))
+        throw ParseError("TOP PERCENT and WITH TIES are not supported.");
+    }
+    c.sql += SelectList();
+    if (AcceptWord("from")) c.sql += " FROM " + FromList();
+    if (AcceptWord("where")) c.sql += " WHERE " + Expression().sql;
+    if (IsWord("group") && IsWord("by", 1)) {
+      pos_ += 2;
+      c.sql += " GROUP BY ";
+      bool first = true;
+      do {
+        if (!first) c.sql += ", ";
+        first = false;
+        c.sql += Sorted(Expression());
+      } while (AcceptSym(","));
+    }
+    if (AcceptWord("having")) c.sql += " HAVING " + Expression().sql;
+    return c;
+  }
+
+  // A computed text sorts and groups as the host database does (a column brings its own
+  // collation; a number or a column position needs none).
+  std::string Sorted(const Expr& e) {
+    if (e.column || IsNumeric(e.type) || e.type == Ty::Null) return e.sql;
+    return Collated(e);
+  }
+
+  std::string SelectList() {
+    std::string out;
+    bool first = true;
+    do {
+      if (!first) out += ", ";
+      first = false;
+      if (AcceptSym("*")) {
+        out += "*";
+        continue;
+      }
+      if (IsNameToken() && IsSym(".", 1) && IsSym("*", 2)) {
+        out += Name() + ".*";
+        pos_ += 2;
+        continue;
+      }
+      // "alias = expr" is the host's other way to name a column.
+      if (IsNameToken() && IsSym("=", 1) && !IsSym("=", 2)) {
+        std::string alias = Name();
+        ++pos_;
+        out += Expression().sql + " AS " + alias;
+        continue;
+      }
+      out += Expression().sql;
+      if (auto alias = Alias()) out += " AS " + *alias;
+    } while (AcceptSym(","));
+    return out;
+  }
+
+  std::optional<std::string> Alias() {
+    if (AcceptWord("as")) {
+      if (Peek().kind == TokenKind::String) {
+        std::string a = QuoteName(Peek().text);
+        ++pos_;
+        return a;
+      }
+      return Name();
+    }
+    if (Peek().kind == TokenKind::String) {
+      std::string a = QuoteName(Peek().text);
+      ++pos_;
+      return a;
+    }
+    if (IsNameToken()) return Name();
+    return std::nullopt;
+  }
+
+  // ---- from ----
+  std::string FromList() {
+    std::string out = JoinedTable();
+    while (AcceptSym(",")) out += ", " + JoinedTable();
+    return out;
+  }
+
+  std::string JoinedTable() {
+    std::string out = TableRef();
+    while (true) {
+      std::string kind;
+      if (IsWord("join")) {
+        kind = "JOIN";
+      } else if (IsWord("inner") && IsWord("join", 1)) {
+        kind = "INNER JOIN";
+        ++pos_;
+      } else if (IsWord("cross") && IsWord("join", 1)) {
+        kind = "CROSS JOIN";
+        ++pos_;
+      } else if (IsWord("left") || IsWord("right") || IsWord("full")) {
+        kind = Lower(Peek().text) == "left" ? "LEFT" : (Lower(Peek().text) == "right" ? "RIGHT" : "FULL");
+        if (IsWord("outer", 1)) {
+          ++pos_;
+          kind += " OUTER";
+        }
+        if (!IsWord("join", 1)) break;
+        ++pos_;
+        kind += " JOIN";
+      } else if (IsWord("cross") || IsWord("outer")) {
+        if (IsWord("apply", 1)) throw ParseError("APPLY is not supported.");
+        break;
+      } else {
+        break;
+      }
+      ++pos_;  // join
+      out += " " + kind + " " + TableRef();
+      if (AcceptWord("on")) out += " ON " + Expression().sql;
+    }
+    return out;
+  }
+
+  std::string TableRef() {
+    std::string out;
+    if (AcceptSym("(")) {
+      if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
+        out = "(" + SelectStatement() + ")";
+      } else {
+        out = "(" + FromList() + ")";
+      }
+      ExpectSym(")");
+    } else {
+      out = DottedName(true);
+      if (IsSym("(") && !IsHintList(0)) {  // a table-valued function
+        ++pos_;
+        out += "(" + (IsSym(")") ? std::string() : ExpressionList()) + ")";
+        ExpectSym(")");
+      }
+    }
+    SkipHints();
+    if (auto alias = TableAlias()) out += " " + *alias;
+    SkipHints();
+    return out;
+  }
+
+  bool StartsSelect() const {
+    size_t k = 0;
+    while (IsSym("(", k)) ++k;
+    return IsWord("select", k);
+  }
+
+  std::optional<std::string> TableAlias() {
+    if (AcceptWord("as")) return Name();
+    if (IsNameToken() && !IsWord("with")) return Name();
+    return std::nullopt;
+  }
+
+  // "(nolock)" or "(nolock, index(x))" starting at Peek(k) == "(".
+  bool IsHintList(size_t k) const {
+    if (!IsSym("(", k)) return false;
+    size_t i = k + 1;
+    int depth = 0;
+    bool any = false;
+    while (true) {
+      const Token& t = Peek(i);
+      if (t.kind == TokenKind::End) return false;
+      if (t.kind == TokenKind::Symbol && t.text == "(") ++depth;
+      else if (t.kind == TokenKind::Symbol && t.text == ")") {
+        if (depth == 0) return any;
+        --depth;
+      } else if (depth == 0 && t.kind == TokenKind::Word) {
+        if (!IsTableHint(t.text)) return false;
+        any = true;
+      } else if (depth == 0 && !(t.kind == TokenKind::Symbol && (t.text == "," || t.text == "="))) {
+        return false;
+      }
+      ++i;
+    }
+  }
+
+  // Table hints say how the host database locks; SQLite has nothing to do with them.
+  void SkipHints() {
+    while (true) {
+      size_t k = IsWord("with") ? 1 : 0;
+      if (!IsHintList(k)) return;
+      pos_ += k + 1;
+      int depth = 0;
+      while (!(depth == 0 && IsSym(")"))) {
+        if (IsSym("(")) ++depth;
+        else if (IsSym(")")) --depth;
+        ++pos_;
+      }
+      ++pos_;
+    }
+  }
+
+  // ---- expressions ----
+  std::string ExpressionList() {
+    std::string out;
+    bool first = true;
+    do {
+      if (!first) out += ", ";
+      first = false;
+      out += Expression().sql;
+    } while (AcceptSym(","));
+    return out;
+  }
+
+  Expr Expression() { return Or(); }
+
+  Expr Or() {
+    Expr l = And();
+    while (AcceptWord("or")) {
+      Expr r = And();
+      l = Make((l.prec < kOr ? "(" + l.sql + ")" : l.sql) + " OR " +
+                   (r.prec <= kOr ? "(" + r.sql + ")" : r.sql),
+               Ty::Number, kOr);
+    }
+    return l;
+  }
+
+  Expr And() {
+    Expr l = Not();
+    while (AcceptWord("and")) {
+      Expr r = Not();
+      l = Make((l.prec < kAnd ? "(" + l.sql + ")" : l.sql) + " AND " +
+                   (r.prec <= kAnd ? "(" + r.sql + ")" : r.sql),
+               Ty::Number, kAnd);
+    }
+    return l;
+  }
+
+  Expr Not() {
+    if (AcceptWord("not")) {
+      Expr e = Not();
+      return Make("NOT " + (e.prec < kNot ? "(" + e.sql + ")" : e.sql), Ty::Number, kNot);
+    }
+    return Predicate();
+  }
+
+  Expr Predicate() {
+    if (AcceptWord("exists")) {
+      ExpectSym("(");
+      std::string sub = SelectStatement();
+      ExpectSym(")");
+      return Make("EXISTS (" + sub + ")", Ty::Number, kPrimary);
+    }
+    Expr l = Additive();
+    static const char* const kComparisons[] = {"=", "==", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+    for (const char* op : kComparisons) {
+      if (IsSym(op)) {
+        ++pos_;
+        if (IsWord("any") || IsWord("some") || IsWord("all"))
+          throw ParseError("Comparisons with ANY, SOME or ALL are not supported.");
+        Expr r = Additive();
+        return Comparison(l, op, r);
+      }
+    }
+    bool negated = false;
+    if (IsWord("not") && (IsWord("between", 1) || IsWord("in", 1) || IsWord("like", 1))) {
+      negated = true;
+      ++pos_;
+    }
+    if (AcceptWord("between")) return Between(l, negated);
+    if (AcceptWord("in")) return In(l, negated);
+    if (AcceptWord("like")) {
+      Expr pattern = Additive();
+      std::string sql = Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
+      if (AcceptWord("escape")) sql += " ESCAPE " + Wrap(Additive());
+      return Make(sql, Ty::Number, kCompare);
+    }
+    if (AcceptWord("is")) {
+      bool isNot = AcceptWord("not");
+      ExpectWord("null");
+      return Make(Wrap(l) + (isNot ? " IS NOT NULL" : " IS NULL"), Ty::Number, kCompare);
+    }
+    return l;
+  }
+
+  // A text literal compared with a date or a number: the host database converts the text to
+  // the other side's type, so '' is day 0 (1900-01-01) or the number 0. SQLite would compare
+  // a text with a number as unequal, so such literals are converted at run time by the other
+  // operand's value (kv_coerce), or here when the other side is surely a number.
+  Expr Coerced(const Expr& other, const Expr& lit) {
+    if (!lit.textLiteral || other.type == Ty::Text || other.type == Ty::Null ||
+        !LooksLikeDateText(lit.literal))
+      return lit;
+    if (IsNumeric(other.type)) {
+      std::optional<double> day = ParseDateTime(lit.literal);
+      if (!day) return lit;
+      return Make(FormatReal(*day), Ty::Number, kPrimary);
+    }
+    Expr e = Make("kv_coerce(" + other.sql + ", " + lit.sql + ")", Ty::Unknown, kPrimary);
+    e.textLiteral = false;
+    return e;
+  }
+
+  // Texts compare as the host database compares them. A column brings its declared collation
+  // along; between two computed values (ltrim(x) = ltrim(y), isnull(x, '') = '') SQLite would
+  // compare bytes, so the host collation is named.
+  static bool NeedsHostCollation(std::initializer_list<const Expr*> operands) {
+    for (const Expr* e : operands)
+      if (e->column || IsNumeric(e->type)) return false;
+    return true;
+  }
+
+  static std::string Collated(const Expr& e) {
+    return (e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " + kHostCollation;
+  }
+
+  Expr Comparison(const Expr& l0, std::string op, const Expr& r0) {
+    if (op == "==") op = "=";
+    else if (op == "!=") op = "<>";
+    else if (op == "!<") op = ">=";
+    else if (op == "!>") op = "<=";
+    Expr l = Coerced(r0, l0);
+    Expr r = Coerced(l0, r0);
+    std::string right = NeedsHostCollation({&l, &r}) ? Collated(r) : Wrap(r);
+    return Make(Wrap(l) + " " + op + " " + right, Ty::Number, kCompare);
+  }
+
+  Expr Between(const Expr& x, bool negated) {
+    Expr low = Coerced(x, Additive());
+    ExpectWord("and");
+    Expr high = Coerced(x, Additive());
+    std::string left = NeedsHostCollation({&x, &low, &high}) ? Collated(x) : Wrap(x);
+    return Make(left + (negated ? " NOT BETWEEN " : " BETWEEN ") + Wrap(low) + " AND " + Wrap(high),
+                Ty::Number, kCompare);
+  }
+
+  Expr In(const Expr& x, bool negated) {
+    ExpectSym("(");
+    std::string list;
+    bool collate = !x.column && !IsNumeric(x.type);
+    if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
+      list = SelectStatement();
+      collate = false;
+    } else {
+      bool first = true;
+      do {
+        Expr item = Coerced(x, Expression());
+        if (item.column || IsNumeric(item.type)) collate = false;
+        list += (first ? "" : ", ") + item.sql;
+        first = false;
+      } while (AcceptSym(","));
+    }
+    ExpectSym(")");
+    std::string left = collate ? Collated(x) : Wrap(x);
+    return Make(left + (negated ? " NOT IN (" : " IN (") + list + ")", Ty::Number, kCompare);
+  }
+
+  Expr Additive() {
+    Expr l = Multiplicative();
+    while (true) {
+      const Token& t = Peek();
+      if (t.kind != TokenKind::Symbol) break;
+      std::string op = t.text;
+      if (op != "+" && op != "-" && op != "&" && op != "|" && op != "^" && op != "||") break;
+      ++pos_;
+      Expr r = Multiplicative();
+      l = Binary(l, op, r);
+    }
+    return l;
+  }
+
+  // The host's `+` adds numbers and joins texts; which one, its operands decide. When both are
+  // surely numbers it is SQLite's `+`; when both are surely texts, `||`; otherwise kv_add looks
+  // at the values as the statement runs (and refuses a text that is no number, where SQLite's
+  // `+` would take it for 0).
+  Expr Plus(const Expr& l, const Expr& r) {
+    if (l.type == Ty::Null || r.type == Ty::Null) return Make("NULL", Ty::Null, kPrimary);
+    if (IsNumeric(l.type) && IsNumeric(r.type)) {
+      Ty type = (l.type == Ty::Date || r.type == Ty::Date) ? Ty::Date : Ty::Number;
+      return Make(Wrap(l) + " + " + Wrap(r), type, kAdditive);
+    }
+    if (l.type == Ty::Text && r.type == Ty::Text) return Make(Wrap(l) + " || " + Wrap(r), Ty::Text, kAdditive);
+    return Make("kv_add(" + l.sql + ", " + r.sql + ")", Ty::Unknown, kPrimary);
+  }
+
+  Expr Binary(const Expr& l, const std::string& op, const Expr& r) {
+    if (op == "+") return Plus(l, r);
+    if (op == "||") return Make(Wrap(l) + " || " + Wrap(r), Ty::Text, kAdditive);
+    if (op == "-") {
+      Ty type = (l.type == Ty::Date && r.type != Ty::Date) ? Ty::Date : Ty::Number;
+      return Make(Wrap(l) + " - " + Wrap(r), type, kAdditive);
+    }
+    if (op == "^")  // SQLite has no exclusive or
+      return Make("(" + Wrap(l) + " | " + Wrap(r) + ") - (" + Wrap(l) + " & " + Wrap(r) + ")",
+                  Ty::Number, kAdditive);
+    return Make(Wrap(l) + " " + op + " " + Wrap(r), Ty::Number, kBitwise);
+  }
+
+  Expr Multiplicative() {
+    Expr l = Unary();
+    while (IsSym("*") || IsSym("/") || IsSym("%")) {
+      std::string op = Peek().text;
+      ++pos_;
+      Expr r = Unary();
+      l = Make(Wrap(l) + " " + op + " " + Wrap(r), Ty::Number, kMultiplicative);
+    }
+    return l;
+  }
+
+  Expr Unary() {
+    if (AcceptSym("-")) {
+      Expr e = Unary();
+      if (e.type == Ty::Null) return e;
+      return Make("-" + Wrap(e), e.type == Ty::Date ? Ty::Date : Ty::Number, kUnary);
+    }
+    if (AcceptSym("+")) return Unary();
+    if (AcceptSym("~")) {
+      Expr e = Unary();
+      return Make("~" + Wrap(e), Ty::Number, kUnary);
+    }
+    Expr e = Primary();
+    if (AcceptWord("collate")) {
+      if (Peek().kind != TokenKind::Word) Fail();
+      std::string name = Lower(Peek().text);
+      ++pos_;
+      // The host's collation names: case-insensitive ones are ours, the others compare bytes.
+      bool binary = name.find("_bin") != std::string::npos || name.find("_cs") != std::string::npos ||
+                    name == "binary";
+      e = Make((e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " +
+                   (binary ? "BINARY" : kHostCollation),
+               e.type, kPrimary);
+    }
+    return e;
+  }
+
+  Expr Primary() {
+    const Token& t = Peek();
+    switch (t.kind) {
+      case TokenKind::Number: {
+        ++pos_;
+        return Make(t.text, Ty::Number, kPrimary);
+      }
+      case TokenKind::String: {
+        ++pos_;
+        Expr e = Make(QuoteText(t.text), Ty::Text, kPrimary);
+        e.textLiteral = true;
+        e.literal = t.text;
+        return e;
+      }
+      case TokenKind::Variable: {
+        ++pos_;
+        if (EqualsNoCase(t.text, "@@identity")) return Make("last_insert_rowid()", Ty::Number, kPrimary);
+        return Make(t.text, Ty::Unknown, kPrimary);
+      }
+      case TokenKind::Symbol: {
+        if (!AcceptSym("(")) Fail();
+        if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
+          std::string sub = SelectStatement();
+          ExpectSym(")");
+          return Make("(" + sub + ")", Ty::Unknown, kPrimary);
+        }
+        Expr e = Expression();
+        ExpectSym(")");
+        e.sql = "(" + e.sql + ")";
+        e.prec = kPrimary;
+        e.column = false;
+        return e;
+      }
+      case TokenKind::Word:
+      case TokenKind::QuotedName:
+        break;
+      case TokenKind::End:
+        Fail();
+    }
+    if (t.kind == TokenKind::Word) {
+      if (IsWord("null")) {
+        ++pos_;
+        return Make("NULL", Ty::Null, kPrimary);
+      }
+      if (IsWord("case")) return Case();
+      if (IsWord("cast") && IsSym("(", 1)) return Cast();
+      if ((IsWord("convert") || IsWord("try_convert")) && IsSym("(", 1)) return Convert();
+      if (IsWord("current_timestamp")) {
+        ++pos_;
+        return Make("getdate()", Ty::Date, kPrimary);
+      }
+      if (IsReserved(t.text) && !IsWord("left") && !IsWord("right")) Fail();
+    }
+    // A function (possibly owner.function) or a column.
+    size_t k = 0;
+    while (Peek(k + 1).kind == TokenKind::Symbol && Peek(k + 1).text == "." &&
+           (Peek(k + 2).kind == TokenKind::Word || Peek(k + 2).kind == TokenKind::QuotedName))
+      k += 2;
+    if (IsSym("(", k + 1) && Peek(k).kind == TokenKind::Word) {
+      pos_ += k;
+      return Function();
+    }
+    Expr e = Make(DottedName(false), Ty::Unknown, kPrimary);
+    e.column = true;
+    return e;
+  }
+
+  Expr Case() {
+    ++pos_;
+    std::optional<Expr> base;
+    if (!IsWord("when")) base = Expression();
+    std::string out = "CASE";
+    if (base) {
+      bool collate = !base->column && !IsNumeric(base->type);
+      out += " " + (collate ? Collated(*base) : Wrap(*base));
+    }
+    std::optional<Ty> type;
+    auto merge = [&type](Ty t) {
+      if (t == Ty::Null) return;
+      if (!type) type = t;
+      else if (*type != t) type = Ty::Unknown;
+    };
+    if (!IsWord("when")) Fail();
+    while (AcceptWord("when")) {
+      Expr when = Expression();
+      if (base) when = Coerced(*base, when);
+      ExpectWord("then");
+      Expr then = Expression();
+      merge(then.type);
+      out += " WHEN " + when.sql + " THEN " + then.sql;
+    }
+    if (AcceptWord("else")) {
+      Expr e = Expression();
+      merge(e.type);
+      out += " ELSE " + e.sql;
+    }
+    ExpectWord("end");
+    return Make(out + " END", type.value_or(Ty::Null) == Ty::Null ? Ty::Unknown : *type, kPrimary);
+  }
+
+  struct TypeName {
+    std::string name;  // lower case
+    std::vector<std::string> args;
+  };
+
+  TypeName ReadTypeName() {
+    if (Peek().kind != TokenKind::Word && Peek().kind != TokenKind::QuotedName) Fail();
+    TypeName t;
+    t.name = Lower(Peek().text);
+    ++pos_;
+    if (t.name == "double" && AcceptWord("precision")) t.name = "float";
+    if (AcceptSym("(")) {
+      do {
+        if (Peek().kind == TokenKind::Number || IsWord("max")) {
+          t.args.push_back(Lower(Peek().text));
+          ++pos_;
+        } else {
+          Fail();
+        }
+      } while (AcceptSym(","));
+      ExpectSym(")");
+    }
+    return t;
+  }
+
+  // cast/convert to a type of the host database, in SQLite's terms. Dates are day numbers,
+  // so a datetime of a number is that number, and an int of a date is its day (truncated).
+  Expr Conversion(const Expr& x, const TypeName& type, const std::string& style) {
+    const std::string& n = type.name;
+    if (n == "int" || n == "integer" || n == "bigint" || n == "smallint" || n == "tinyint" || n == "bit")
+      return Make("CAST(" + x.sql + " AS INTEGER)", Ty::Number, kPrimary);
+    if (n == "float" || n == "real")
+      return Make("CAST(" + x.sql + " AS REAL)", Ty::Number, kPrimary);
+    if (n == "decimal" || n == "numeric" || n == "money" || n == "smallmoney") {
+      std::string scale = type.args.size() >= 2 ? type.args[1] : (n == "money" || n == "smallmoney" ? "4" : "0");
+      return Make("kv_decimal(" + x.sql + ", " + scale + ")", Ty::Number, kPrimary);
+    }
+    if (n == "datetime" || n == "smalldatetime" || n == "datetime2" || n == "date") {
+      bool dateOnly = n == "date";
+      if (IsNumeric(x.type) && !dateOnly) {
+        Expr e = x;
+        e.type = Ty::Date;
+        e.column = false;
+        if (e.prec < kPrimary) {
+          e.sql = "(" + e.sql + ")";
+          e.prec = kPrimary;
+        }
+        return e;
+      }
+      return Make(std::string(dateOnly ? "kv_date(" : "kv_datetime(") + x.sql + ")", Ty::Date, kPrimary);
+    }
+    if (n == "varchar" || n == "nvarchar" || n == "char" || n == "nchar" || n == "text" || n == "ntext") {
+      std::string length = type.args.empty() || type.args[0] == "max" ? "0" : type.args[0];
+      if (x.type == Ty::Text && length == "0" && style.empty()) return x;
+      std::string sql = "kv_text(" + x.sql + ", " + length + (style.empty() ? "" : ", " + style) + ")";
+      return Make(sql, Ty::Text, kPrimary);
+    }
+    throw ParseError("Conversion to the type '" + n + "' is not supported.");
+  }
+
+  Expr Cast() {
+    pos_ += 2;
+    Expr x = Expression();
+    ExpectWord("as");
+    TypeName type = ReadTypeName();
+    ExpectSym(")");
+    return Conversion(x, type, "");
+  }
+
+  Expr Convert() {
+    pos_ += 2;
+    TypeName type = ReadTypeName();
+    ExpectSym(",");
+    Expr x = Expression();
+    std::string style;
+    if (AcceptSym(",")) style = Expression().sql;
+    ExpectSym(")");
+    return Conversion(x, type, style);
+  }
+
+  std::string DatePartArgument() {
+    const Token& t = Peek();
+    std::optional<std::string> part;
+    if (t.kind == TokenKind::Word || t.kind == TokenKind::String || t.kind == TokenKind::QuotedName)
+      part = CanonicalDatePart(t.text);
+    if (!part) throw ParseError("'" + t.text + "' is not a recognized date part.");
+    ++pos_;
+    return QuoteText(*part);
+  }
+
+  Expr Function() {
+    std::string name = Lower(Peek().text);
+    std::string written = Peek().text;
+    pos_ += 2;  // name (
+    std::vector<Expr> args;
+    std::string distinct;
+    if (name == "datediff" || name == "dateadd" || name == "datepart" || name == "datename") {
+      Expr part = Make(DatePartArgument(), Ty::Text, kPrimary);
+      args.push_back(part);
+      while (AcceptSym(",")) args.push_back(Expression());
+    } else if (AcceptSym("*")) {
+      args.push_back(Make("*", Ty::Unknown, kPrimary));
+    } else if (!IsSym(")")) {
+      if (AcceptWord("distinct")) distinct = "DISTINCT ";
+      else AcceptWord("all");
+      do {
+        args.push_back(Expression());
+      } while (AcceptSym(","));
+    }
+    ExpectSym(")");
+    if (IsWord("over")) throw ParseError("Window functions are not supported.");
+    return CallOf(name, written, args, distinct);
+  }
+
+  static std::string Joined(const std::vector<Expr>& args) {
+    std::string r;
+    for (size_t i = 0; i < args.size(); ++i) r += (i ? ", " : "") + args[i].sql;
+    return r;
+  }
+
+  static Ty Common(const std::vector<Expr>& args) {
+    std::optional<Ty> type;
+    for (const Expr& a : args) {
+      if (a.type == Ty::Null) continue;
+      if (!type) type = a.type;
+      else if (*type != a.type) return Ty::Unknown;
+    }
+    return type.value_or(Ty::Unknown);
+  }
+
+  Expr CallOf(const std::string& name, const std::string& written, const std::vector<Expr>& args,
+              const std::string& distinct) {
+    struct Rule {
+      const char* host;
+      const char* sqlite;
+      Ty type;
+    };
+    static const Rule kRules[] = {
+        {"count", "count", Ty::Number},       {"sum", "sum", Ty::Number},
+        {"avg", "avg", Ty::Number},           {"len", "len", Ty::Number},
+        {"charindex", "charindex", Ty::Number}, {"ascii", "ascii", Ty::Number},
+        {"unicode", "unicode", Ty::Number},   {"year", "year", Ty::Number},
+        {"month", "month", Ty::Number},       {"day", "day", Ty::Number},
+        {"round", "round", Ty::Number},       {"abs", "abs", Ty::Number},
+        {"floor", "floor", Ty::Number},       {"ceiling", "ceiling", Ty::Number},
+        {"sign", "sign", Ty::Number},         {"datediff", "datediff", Ty::Number},
+        {"datepart", "datepart", Ty::Number}, {"dateadd", "dateadd", Ty::Date},
+        {"getdate", "getdate", Ty::Date},     {"sysdatetime", "getdate", Ty::Date},
+        {"str", "str", Ty::Text},             {"ltrim", "ltrim", Ty::Text},
+        {"rtrim", "rtrim", Ty::Text},         {"trim", "trim", Ty::Text},
+        {"upper", "upper", Ty::Text},         {"lower", "lower", Ty::Text},
+        {"substring", "substring", Ty::Text}, {"left", "kv_left", Ty::Text},
+        {"right", "kv_right", Ty::Text},      {"char", "char", Ty::Text},
+        {"nchar", "char", Ty::Text},          {"replace", "replace", Ty::Text},
+        {"space", "space", Ty::Text},         {"replicate", "replicate", Ty::Text},
+        {"reverse", "kv_reverse", Ty::Text},  {"scope_identity", "last_insert_rowid", Ty::Number},
+    };
+    if (name == "isnull") {
+      if (args.size() != 2) throw ParseError("The isnull function requires 2 arguments.");
+      return Make("ifnull(" + Joined(args) + ")", Common(args), kPrimary);
+    }
+    if (name == "coalesce") return Make("coalesce(" + Joined(args) + ")", Common(args), kPrimary);
+    if (name == "min" || name == "max")
+      return Make(name + "(" + distinct + Joined(args) + ")", args.size() == 1 ? args[0].type : Ty::Unknown, kPrimary);
+    if (name == "iif") {
+      if (args.size() != 3) throw ParseError("The iif function requires 3 arguments.");
+      return Make("CASE WHEN " + args[0].sql + " THEN " + args[1].sql + " ELSE " + args[2].sql + " END",
+                  Common({args[1], args[2]}), kPrimary);
+    }
+    for (const Rule& r : kRules) {
+      if (name == r.host) return Make(std::string(r.sqlite) + "(" + distinct + Joined(args) + ")", r.type, kPrimary);
+    }
+    // A function of the schema, registered by its name.
+    return Make(written + "(" + distinct + Joined(args) + ")", Ty::Unknown, kPrimary);
+  }
+
+  const std::vector<Token>& t_;
+  const SchemaInfo* schema_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+Translation TranslateToSqlite(std::string_view hostSql, const SchemaInfo* schema) {
+  TokenizeResult tokens = Tokenize(hostSql);
+  if (!tokens.error.empty()) {
+    Translation t;
+    t.error = "Incorrect syntax: " + tokens.error + ".";
+    return t;
+  }
+  return Parser(tokens.tokens, schema).Run();
+}
+
+void TranslationCache::Clear() {
+  map_.clear();
+  lru_.clear();
+}
+
+std::shared_ptr<const Translation> TranslationCache::Get(std::string_view hostSql, const SchemaInfo* schema) {
+  auto it = map_.find(hostSql);
+  if (it != map_.end()) {
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return it->second->second;
+  }
+  auto translation = std::make_shared<const Translation>(TranslateToSqlite(hostSql, schema));
+  lru_.emplace_front(std::string(hostSql), translation);
+  map_.emplace(std::string_view(lru_.front().first), lru_.begin());
+  while (map_.size() > capacity_) {
+    map_.erase(std::string_view(lru_.back().first));
+    lru_.pop_back();
+  }
+  return translation;
+}
+
+}  // namespace kv::sql

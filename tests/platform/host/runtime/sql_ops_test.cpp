@@ -1,0 +1,240 @@
+// EXECSQL and the result files, FUNCSQL, the literal helper and per-thread state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <latch>
+#include <thread>
+
+#include "common/temra_files.h"
+#include "tests/platform/host/runtime/runtime_fixture.h"
+
+namespace kv::testing {
+namespace {
+
+class SqlOpsTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    Exec("create table T (ID INTEGER PRIMARY KEY, NAZWA VARCHAR(2000), ILOSC REAL)");
+    for (int i = 1; i <= 5; ++i) {
+      Exec("insert into T (ID, NAZWA, ILOSC) values (" + SqlLiteral(i) + ", " + SqlText("n" + std::to_string(i)) +
+           ", " + SqlLiteral(i * 1.5) + ")");
+    }
+  }
+
+  // Reads the rest of VAX's rows, column 1 of each.
+  static std::vector<std::string> Rest() {
+    std::vector<std::string> rows;
+    while (NextSqlRow()) rows.emplace_back(VAX().Column(1));
+    return rows;
+  }
+};
+
+TEST(SqlLiteralTest, WritesEveryValueAsALiteralOfItsType) {
+  struct Case {
+    std::string literal;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {SqlLiteral(int64_t{-42}), "-42"},
+      {SqlLiteral(1.0), "1"},                 // an id kept in a REAL
+      {SqlLiteral(123456789.0), "123456789"},
+      {SqlLiteral(-0.0), "0"},
+      {SqlLiteral(12.5), "12.5"},
+      {SqlLiteral(-0.25), "-0.25"},
+      {SqlLiteral(0.1), "0.1"},
+      {SqlLiteral(1e-7), "0.0000001"},        // never an exponent
+      {SqlLiteral(1e20), "100000000000000000000"},
+      {SqlLiteral(std::numeric_limits<double>::quiet_NaN()), "0"},
+      {SqlText(""), "''"},
+      {SqlText("O'Brien"), "'O''Brien'"},
+      {SqlText("''"), "''''''"},
+      {SqlText("Zażółć"), "'Zażółć'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.literal, c.expected);
+}
+
+TEST_F(SqlOpsTest, ExecsqlOpensRowsReadRowByRowAndTheEndIsAnError) {
+  ASSERT_EQ(EXECSQL("select ID, NAZWA from T order by ID"), 0);
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(VAX().ColumnCount(), 2);
+  EXPECT_EQ(VAX().ColumnName(2), "NAZWA");
+  ASSERT_TRUE(NextSqlRow());
+  EXPECT_EQ(VAX().Column(1), "1");
+  EXPECT_EQ(VAX().Column(2), "n1");
+  EXPECT_EQ(Rest(), (std::vector<std::string>{"2", "3", "4", "5"}));
+  EXPECT_EQ(ErrorCode(), kErrRecordNotAvailable);
+  // Reading past the end never starts the rows again and keeps the last row.
+  EXPECT_FALSE(NextSqlRow());
+  EXPECT_NE(ErrorCode(), 0);
+  EXPECT_EQ(VAX().Column(1), "5");
+  CLOSESQL();
+  EXPECT_FALSE(NextSqlRow());
+  EXPECT_EQ(ErrorCode(), kErrRecordNotAvailable);
+}
+
+TEST_F(SqlOpsTest, ANewStatementReplacesTheOpenSelection) {
+  EXECSQL("select ID from T order by ID");
+  ASSERT_TRUE(NextSqlRow());
+  EXECSQL("select ID from T where ID > 3 order by ID desc");
+  EXPECT_EQ(Rest(), (std::vector<std::string>{"5", "4"}));
+}
+
+TEST_F(SqlOpsTest, AFailingStatementSetsTheErrorCodeAndText) {
+  EXPECT_NE(EXECSQL("select * from NO_SUCH_TABLE"), 0);
+  EXPECT_EQ(ErrorCode(), kErrDatabase);
+  EXPECT_NE(FileError().find("NO_SUCH_TABLE"), std::string::npos) << FileError();
+  EXPECT_FALSE(NextSqlRow());
+  EXPECT_NE(ErrorCode(), 0);
+  // The next good statement clears it.
+  EXPECT_EQ(EXECSQL("select ID from T"), 0);
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(FileError(), "");
+}
+
+TEST_F(SqlOpsTest, StatementsWithoutRowsRunAtOnceAndCountTheirChanges) {
+  EXPECT_EQ(EXECSQL("update T set ILOSC = 0 where ID > 2"), 0);
+  EXPECT_EQ(ChangedRows(), 3);
+  EXPECT_FALSE(NextSqlRow());
+  EXPECT_EQ(FUNCSQL("select count(*) from T where ILOSC = 0"), "3");
+  // FUNCSQL runs statements without rows too, and answers empty.
+  EXPECT_EQ(FUNCSQL("delete from T where ID = 5"), "");
+  EXPECT_EQ(FUNCSQL("select count(*) from T"), "4");
+}
+
+TEST_F(SqlOpsTest, FuncsqlAnswersTheFirstColumnOfTheFirstRowAndReportsNoFailure) {
+  EXPECT_EQ(FUNCSQL("select NAZWA, ID from T order by ID desc"), "n5");
+  EXPECT_EQ(FUNCSQL("select NAZWA from T where ID = 99"), "");
+  EXECSQL("select * from NO_SUCH_TABLE");
+  const int code = ErrorCode();
+  EXPECT_EQ(FUNCSQL("select * from ANOTHER_MISSING_TABLE"), "");
+  EXPECT_EQ(FUNCSQL2("select * from ANOTHER_MISSING_TABLE"), "");
+  EXPECT_EQ(ErrorCode(), code);
+}
+
+TEST_F(SqlOpsTest, LookupsInsideAnOpenSelectionLeaveItIntact) {
+  Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
+  EXECSQL("select ID from T order by ID");
+  ASSERT_TRUE(NextSqlRow());
+  // The very statement that is open, and others, on the same thread.
+  EXPECT_EQ(FUNCSQL2("select ID from T order by ID"), "1");
+  EXPECT_DOUBLE_EQ(POBIERZSTAWKEVAT("23"), 23.0);
+  EXPECT_EQ(FUNCSQL("update T set ILOSC = 7 where ID = 1"), "");
+  EXPECT_EQ(FUNCSQL("select ID from T order by ID"), "1");
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(Rest(), (std::vector<std::string>{"2", "3", "4", "5"}));
+}
+
+TEST_F(SqlOpsTest, TheSecondResultFileReadsBesideVax) {
+  VAX1().Open();
+  VAX1().Clear();
+  ASSERT_EQ(VAX1().SetSql("select ID from T order by ID"), 0);
+  EXECSQL("select ID from T order by ID");
+  ASSERT_TRUE(VAX1().Next());
+  ASSERT_TRUE(NextSqlRow());
+  ASSERT_TRUE(NextSqlRow());
+  ASSERT_TRUE(VAX1().Next());
+  EXPECT_EQ(VAX1().Column(1), "2");
+  EXPECT_EQ(VAX().Column(1), "2");
+  EXECSQL("select NAZWA from T where ID = 5");
+  ASSERT_TRUE(VAX1().Next());
+  EXPECT_EQ(VAX1().Column(1), "3");
+  VAX1().Close();
+  EXPECT_FALSE(VAX1().Next());
+}
+
+TEST_F(SqlOpsTest, AQuotedTextFullOfQuotesIsStoredAndReadBackIntact) {
+  const std::string nasty = "O'Brien'; drop table ECR; --";
+  Exec("insert into T (ID, NAZWA) values (100, " + SqlText(nasty) + ")");
+  EXPECT_EQ(FUNCSQL("select NAZWA from T where NAZWA = " + SqlText(nasty)), nasty);
+  EXPECT_EQ(FUNCSQL("select count(*) from ECR"), "0");
+  EXPECT_EQ(ErrorCode(), 0);
+}
+
+TEST_F(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
+  // 600 two-byte letters: cut to 1000 bytes, never inside a letter.
+  std::string longText;
+  for (int i = 0; i < 600; ++i) longText += "ż";
+  longText = "x" + longText;  // an odd start, so 1000 bytes would split a letter
+  Exec("insert into T (ID, NAZWA, ILOSC) values (200, " + SqlText(longText) + ", 2.5)");
+  Exec("insert into T (ID, NAZWA, ILOSC) values (201, 'ab', NULL)");
+  EXECSQL("select NAZWA, ID, ILOSC, 'last' from T where ID >= 200 order by ID");
+  ASSERT_TRUE(NextSqlRow());
+  const char* record = VAX().Record();
+  const std::string_view column1(record, std::strlen(record));
+  EXPECT_EQ(column1.size(), 999u);
+  EXPECT_EQ(column1, std::string_view(longText).substr(0, 999));
+  EXPECT_STREQ(record + 1 * 1001, "200");
+  EXPECT_STREQ(record + 2 * 1001, "2.5");
+  EXPECT_STREQ(record + 3 * 1001, "last");
+  EXPECT_EQ(VAX().Column(4), "last");
+  ASSERT_TRUE(NextSqlRow());
+  // A shorter text leaves nothing of the longer one behind it; NULL is an empty text.
+  EXPECT_STREQ(record, "ab");
+  for (std::size_t i = 2; i < ResultFile::kColumnBytes; ++i) ASSERT_EQ(record[i], '\0') << i;
+  EXPECT_EQ(VAX().Column(3), "");
+  EXPECT_EQ(record[2 * 1001], '\0');
+  EXPECT_EQ(VAX().Column(0), "");
+  EXPECT_EQ(VAX().Column(ResultFile::kColumns + 1), "");
+}
+
+TEST_F(SqlOpsTest, TheStatementLogHoldsTheExactTextsSent) {
+  EnableStatementLog(true);
+  EXECSQL("select ID from T where ID = 1");
+  FUNCSQL("select count(*) from T");
+  FUNCSQL2("select NAZWA from T");
+  VAX2().SetSql("select 1");
+  POBIERZPARAMKONF("OknoReszty", "u");  // the runtime's own look-ups are not the caller's
+  EXPECT_EQ(StatementLog(), (std::vector<std::string>{"select ID from T where ID = 1", "select count(*) from T",
+                                                      "select NAZWA from T", "select 1"}));
+  ClearStatementLog();
+  EXPECT_TRUE(StatementLog().empty());
+  EnableStatementLog(false);
+  EXECSQL("select 2");
+  EXPECT_TRUE(StatementLog().empty());
+}
+
+TEST_F(SqlOpsTest, EachThreadHasItsOwnSelectionAndErrorState) {
+  EXECSQL("select ID from T order by ID");
+  ASSERT_TRUE(NextSqlRow());
+  ASSERT_TRUE(NextSqlRow());
+
+  std::latch opened(1);
+  std::latch mainRead(1);
+  std::vector<std::string> otherRows;
+  int otherError = -1;
+  std::thread other([&] {
+    EXECSQL("select NAZWA from T where ID > 3 order by ID");
+    NextSqlRow();
+    otherRows.emplace_back(VAX().Column(1));
+    EXECSQL("select * from NO_SUCH_TABLE");
+    otherError = ErrorCode();
+    opened.count_down();
+    mainRead.wait();
+    EXECSQL("select NAZWA from T where ID = 1");
+    while (NextSqlRow()) otherRows.emplace_back(VAX().Column(1));
+  });
+  opened.wait();
+  // The other thread's failure and statements left this thread's selection alone.
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(VAX().Column(1), "2");
+  ASSERT_TRUE(NextSqlRow());
+  EXPECT_EQ(VAX().Column(1), "3");
+  mainRead.count_down();
+  other.join();
+  EXPECT_EQ(Rest(), (std::vector<std::string>{"4", "5"}));
+  EXPECT_EQ(otherError, kErrDatabase);
+  EXPECT_EQ(otherRows, (std::vector<std::string>{"n4", "n1"}));
+}
+
+TEST_F(SqlOpsTest, WithoutADatabaseEveryStatementFailsCleanly) {
+  CloseThreadConnection();
+  SetDatabasePath({});
+  EXPECT_EQ(EXECSQL("select 1"), kErrNoDatabase);
+  EXPECT_FALSE(FileError().empty());
+  EXPECT_EQ(FUNCSQL("select 1"), "");
+  EXPECT_FALSE(NextSqlRow());
+}
+
+}  // namespace
+}  // namespace kv::testing

@@ -1,0 +1,118 @@
+// The host functions as SQL sees them, through the dialect and in plain SQLite (views).
+#include <gtest/gtest.h>
+
+#include "platform/host/sql/connection.h"
+#include "platform/host/sql/unicode.h"
+#include "tests/platform/host/sql/sql_test_util.h"
+
+namespace kv::sql {
+namespace {
+
+using testing::Rows;
+
+class Functions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = OpenSqlite(":memory:");
+    ASSERT_TRUE(db_);
+  }
+  void Check(const std::vector<std::pair<const char*, const char*>>& cases) {
+    for (const auto& [expr, expected] : cases) EXPECT_EQ(Rows(*db_, std::string("select ") + expr), expected) << expr;
+  }
+  std::unique_ptr<Connection> db_;
+};
+
+TEST_F(Functions, Str) {
+  Check({
+      {"str(123.456)", "       123"},
+      {"str(-0.4)", "         0"},
+      {"str(-2.5, 6, 1)", "  -2.5"},
+      {"str(123.45, 2, 2)", "**"},
+      {"str(1234.5678, 6, 3)", "1234.6"},
+      {"str(0.125, 5, 2)", " 0.13"},
+      {"str('12.5', 5, 1)", " 12.5"},
+      {"str(null, 5), str(1, 0)", "NULL|NULL"},
+  });
+}
+
+TEST_F(Functions, RoundHalfAwayFromZeroAndCut) {
+  Check({
+      {"round(1.005, 2), round(-1.005, 2), round(0.285, 2)", "1.01|-1.01|0.29"},
+      {"round(1.9999, 3, 1), round(-1.9999, 3, 1), round(2.5, 0, 0)", "1.999|-1.999|3"},
+      {"round(1250, -2), round(-1250, -2), round(1299, -2, 1)", "1300|-1300|1200"},
+      {"round(12, 2), round(null, 2), round(1.5, null)", "12|NULL|NULL"},
+      {"round(123.456789012, 8)", "123.45678901"},
+  });
+}
+
+TEST_F(Functions, TextsByCharacters) {
+  Check({
+      {"len(12.50), len(null), len('  a')", "4|NULL|3"},
+      {"charindex('b', 'abcb', 3), charindex('', 'abc'), charindex('Ż', 'abcż')", "4|0|4"},
+      {"substring('żółw', 2, 2), substring('abc', -1, 3), substring('abc', 5, 1)", "ół|a|"},
+      {"left('żółw', 2), right('żółw', 3), left('ab', 5)", "żó|ółw|ab"},
+      {"upper(12), lower(null), upper('straße')", "12|NULL|STRASSE"},
+      {"char(256), char(-1), char(10) = char(10), ascii('€')", "NULL|NULL|1|128"},
+      {"space(3) + '|', replicate('ab', 3)", "   ||ababab"},
+  });
+  EXPECT_EQ(Rows(*db_, "select substring('abc', 1, -1)"),
+            "ERROR: Invalid length parameter passed to the substring function.");
+}
+
+TEST_F(Functions, DateParts) {
+  // 2024-05-01 was a Wednesday; weeks of datediff end on Saturday.
+  Check({
+      {"datepart(weekday, '2024-05-01'), datepart(week, '2024-05-01'), datepart(dayofyear, '2024-05-01')", "3|18|122"},
+      {"datediff(week, '2024-05-04', '2024-05-05'), datediff(week, '2024-05-05', '2024-05-11')", "1|0"},
+      {"datediff(second, '2024-05-01 10:00:00', '2024-05-01 09:59:58')", "-2"},
+      {"datediff(day, null, getdate()), dateadd(day, 1, null)", "NULL|NULL"},
+      {"dateadd(minute, 90, '2024-05-01'), dateadd(q, 1, '2024-11-30')", "45411.0625|45714"},
+  });
+  EXPECT_EQ(Rows(*db_, "select datediff(day, 'wczoraj', getdate())"),
+            "ERROR: Conversion failed when converting date and/or time from character string.");
+}
+
+TEST_F(Functions, AddOverflowsIntoARealAndRefusesNonNumbers) {
+  Check({
+      {"kv_add(9223372036854775807, 1) > 9.2e18", "1"},
+      {"kv_add('1.5', 1), kv_add(1, ' 2 '), kv_add('a', null)", "2.5|3|NULL"},
+  });
+  EXPECT_EQ(Rows(*db_, "select kv_add('x', 1)"), "ERROR: Conversion failed when converting the varchar value 'x' to a number.");
+}
+
+TEST_F(Functions, LikeEscapesAndTrailingBlanks) {
+  Check({
+      {"'100%' like '100!%' escape '!', '1000' like '100!%' escape '!'", "1|0"},
+      {"'a_b' like 'a[_]b', 'axb' like 'a[_]b', '[x' like '[x'", "1|0|1"},
+      {"'abc   ' like 'abc', 'abc' like 'abc ', 'abc ' like 'abc '", "1|0|1"},
+      {"'ŻÓŁW' like 'żół_', 'zolw' like 'żółw', 'kot' like '%', '' like '_'", "1|0|1|0"},
+      {"'b' like '[a-c]', 'B' like '[a-c]', 'd' like '[a-c]', ']' like '[]]'", "1|1|0|1"},
+  });
+}
+
+// Views of the schema use the functions and the collation in plain SQLite.
+TEST_F(Functions, PlainSqliteSeesThemToo) {
+  ASSERT_TRUE(db_->ExecuteScript(
+      "create table t (name text collate KVHOST);"
+      "insert into t values ('Żaba'), ('żaba  '), ('zaba'), ('ŻABA');"
+      "create view v as select name, upper(name) u, kv_add(name, '!') e, str(len(name), 3) n from t;"))
+      << db_->ErrorText();
+  EXPECT_EQ(Rows(*db_, "select count(*) from t where name = 'ŻaBa'"), "3");
+  EXPECT_EQ(Rows(*db_, "select count(distinct name) from t"), "2");
+  EXPECT_EQ(Rows(*db_, "select u, e, n from v where name = 'zaba'"), "ZABA|zaba!|  4");
+}
+
+TEST(HostCollator, OrdersPolishWordsAndIgnoresCaseAndTrailingBlanks) {
+  HostCollator c;
+  ASSERT_TRUE(c.Valid());
+  EXPECT_EQ(c.Compare("abc", "ABC  "), 0);
+  EXPECT_LT(c.Compare("a", "ą"), 0);
+  EXPECT_LT(c.Compare("ą", "b"), 0);
+  EXPECT_LT(c.Compare("lwy", "łza"), 0);
+  EXPECT_LT(c.Compare("zebra", "źrebię"), 0);
+  EXPECT_LT(c.Compare("źrebię", "żaba"), 0);
+  EXPECT_LT(c.Compare("ab", "ab c"), 0);  // an inner blank still counts
+}
+
+}  // namespace
+}  // namespace kv::sql
