@@ -6,7 +6,6 @@
 // own constants. Lists and browses are in common/toolkit_list.h.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +15,36 @@
 #include "common/msgbox.h"
 #include "platform/base/decimal.h"
 
+namespace kv {
+
+// Popup menus: items with icons and separators; Ask answers the chosen item's position among
+// the items that are no separators (from 1), 0 when none was chosen.
+class KV_EXPORT PopupMenu {
+ public:
+  struct Item {
+    std::string text;
+    std::string icon;
+    bool separator = false;
+    bool disabled = false;
+  };
+  PopupMenu() = default;
+  // "Zaznacz wszystko|Odznacz wszystko|-|Odwróć zaznaczone": "-" is a separator.
+  explicit PopupMenu(std::string_view items);
+  void Add(std::string text, std::string icon = {});
+  void AddSeparator();
+  void SetIcon(int item, std::string icon);
+  const std::vector<Item>& Items() const { return items_; }
+  int Ask() const;
+
+ private:
+  std::vector<Item> items_;
+};
+
+}  // namespace kv
+
 namespace kv::tk {
+
+using kv::PopupMenu;
 
 // ---------------------------------------------------------------------------------------------
 // Control types.
@@ -398,29 +426,6 @@ KV_EXPORT Window* CurrentWindow();
 // True on the process's first thread.
 KV_EXPORT bool IsFirstThread();
 
-// Popup menus: items with icons and separators; Ask answers the chosen item's position among
-// the items that are no separators (from 1), 0 when none was chosen.
-class KV_EXPORT PopupMenu {
- public:
-  struct Item {
-    std::string text;
-    std::string icon;
-    bool separator = false;
-    bool disabled = false;
-  };
-  PopupMenu() = default;
-  // "Zaznacz wszystko|Odznacz wszystko|-|Odwróć zaznaczone": "-" is a separator.
-  explicit PopupMenu(std::string_view items);
-  void Add(std::string text, std::string icon = {});
-  void AddSeparator();
-  void SetIcon(int item, std::string icon);
-  const std::vector<Item>& Items() const { return items_; }
-  int Ask() const;
-
- private:
-  std::vector<Item> items_;
-};
-
 // The hourglass cursor over the calling thread's window while the guard lives.
 class KV_EXPORT WaitCursor {
  public:
@@ -441,37 +446,10 @@ KV_EXPORT bool ConfirmDelete();
 // The question window for a function's password; nullopt when the user cancels.
 KV_EXPORT std::optional<std::string> AskFunctionPassword(std::string_view function);
 
-// The help object: there is no help viewer here, so it keeps (and records) the topic.
-class KV_EXPORT HelpClass {
- public:
-  void Init(std::string file);
-  void SetTopic(std::string topic);
-  void Kill();
-  const std::string& File() const { return file_; }
-  const std::string& Topic() const { return topic_; }
-
- private:
-  std::string file_;
-  std::string topic_;
-  bool open_ = false;
-};
-
-// The tooltip object: windows of any thread register with it while they are open.
-class KV_EXPORT TooltipClass {
- public:
-  void Init(int style, std::string title, int flag);
-  void Kill();
-  void Register(const Window& w);
-  void Unregister(const Window& w);
-  bool IsRegistered(int32_t window) const;
-  int Style() const { return style_; }
-
- private:
-  mutable std::mutex mutex_;
-  int style_ = 0;
-  std::string title_;
-  std::vector<int32_t> windows_;
-};
+// What the help viewer and the tooltips of a window show. There is no help viewer here: the
+// topic shown is recorded (the host's help and tooltip objects of common/temra.h keep theirs).
+KV_EXPORT void ShowHelpTopic(std::string_view file, std::string_view topic);
+KV_EXPORT void ShowTooltips(const Window& w, int style, bool on);
 
 // The host's visual theme.
 struct Theme {

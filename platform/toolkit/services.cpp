@@ -5,13 +5,13 @@
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/runtime.h"
 
-namespace kv::tk {
+namespace kv {
 
 // ---------------------------------------------------------------------------------------------
 // Popup menus.
 
 PopupMenu::PopupMenu(std::string_view items) {
-  for (auto& text : detail::SplitItems(items)) {
+  for (auto& text : tk::detail::SplitItems(items)) {
     if (text == "-") AddSeparator();
     else Add(std::move(text));
   }
@@ -27,10 +27,14 @@ void PopupMenu::SetIcon(int item, std::string icon) {
 }
 
 int PopupMenu::Ask() const {
-  auto& stack = detail::ThreadStack();
+  auto& stack = tk::detail::ThreadStack();
   if (stack.empty()) return 0;
-  return detail::AskMenu(*stack.back(), *this);
+  return tk::detail::AskMenu(*stack.back(), *this);
 }
+
+}  // namespace kv
+
+namespace kv::tk {
 
 // ---------------------------------------------------------------------------------------------
 // The hourglass.
@@ -64,46 +68,12 @@ bool IsWaitCursor() {
 // ---------------------------------------------------------------------------------------------
 // Help and tooltips.
 
-void HelpClass::Init(std::string file) {
-  file_ = std::move(file);
-  open_ = true;
+void ShowHelpTopic(std::string_view file, std::string_view topic) {
+  detail::Runtime::Get().recorder().Help({std::string(file), std::string(topic)});
 }
 
-void HelpClass::SetTopic(std::string topic) {
-  topic_ = std::move(topic);
-  if (open_) detail::Runtime::Get().recorder().Help({file_, topic_});
-}
-
-void HelpClass::Kill() { open_ = false; }
-
-void TooltipClass::Init(int style, std::string title, int /*flag*/) {
-  std::lock_guard lock(mutex_);
-  style_ = style;
-  title_ = std::move(title);
-}
-
-void TooltipClass::Kill() {
-  std::lock_guard lock(mutex_);
-  windows_.clear();
-}
-
-void TooltipClass::Register(const Window& w) {
-  std::lock_guard lock(mutex_);
-  windows_.push_back(w.Handle());
-  detail::Runtime::Get().recorder().Tooltip({w.Procedure(), style_, true});
-}
-
-void TooltipClass::Unregister(const Window& w) {
-  std::lock_guard lock(mutex_);
-  auto it = std::find(windows_.begin(), windows_.end(), w.Handle());
-  if (it == windows_.end()) return;
-  windows_.erase(it);
-  detail::Runtime::Get().recorder().Tooltip({w.Procedure(), style_, false});
-}
-
-bool TooltipClass::IsRegistered(int32_t window) const {
-  std::lock_guard lock(mutex_);
-  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+void ShowTooltips(const Window& w, int style, bool on) {
+  detail::Runtime::Get().recorder().Tooltip({w.Procedure(), style, on});
 }
 
 // ---------------------------------------------------------------------------------------------

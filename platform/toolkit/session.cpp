@@ -1,6 +1,7 @@
 // The toolkit session: the message-box service it installs, the agent's script and the records.
 #include <stdexcept>
 
+#include "common/krvrun.h"
 #include "platform/toolkit/runtime.h"
 
 namespace kv::tk {
@@ -18,13 +19,18 @@ ToolkitBoxes& Boxes() {
   return boxes;
 }
 
+// The host's standard list icons go to the first four items of a list's popup menu.
+void ApplyBrowserIcons(kv::PopupMenu* popup, const std::array<std::string, 4>& icons) {
+  if (!popup) return;
+  for (int i = 0; i < 4; ++i) popup->SetIcon(i + 1, icons[static_cast<size_t>(i)]);
+}
+
+// The runtime's boxes, function-password question and list icons are the toolkit's while a
+// session runs.
 void Install(bool on) {
-#if KV_TK_HAVE_RUNTIME
   kv::SetMessageBoxService(on ? &Boxes() : nullptr);
-#else
-  (void)on;
-  (void)Boxes();
-#endif
+  kv::SetFunctionPasswordAsker(on ? kv::FunctionPasswordAsker(AskFunctionPassword) : nullptr);
+  kv::SetBrowserIconsApplier(on ? kv::BrowserIconsApplier(ApplyBrowserIcons) : nullptr);
 }
 
 }  // namespace

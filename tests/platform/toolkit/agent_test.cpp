@@ -259,15 +259,11 @@ TEST_F(Agent, TheHourglassHelpAndTooltipsAreRecorded) {
   Window w("Dlg", "Okno");
   w.AddButton({4, 4, 40, 14}, "OK");
   session.Add(Script().Window("Dlg").Close());
-  TooltipClass tips;
-  tips.Init(2, "Informacja", 1);
-  HelpClass help;
   bool during = false, after = true;
   Recording m;
   m.onInit = [&](Window& win) {
-    help.Init("/opt/korvel/krv2000.chm");
-    help.SetTopic("adm_urzadzenia.htm");
-    tips.Register(win);
+    ShowHelpTopic("/opt/korvel/krv2000.chm", "adm_urzadzenia.htm");
+    ShowTooltips(win, 2, true);
     {
       WaitCursor hourglass;
       during = IsWaitCursor();
@@ -276,8 +272,7 @@ TEST_F(Agent, TheHourglassHelpAndTooltipsAreRecorded) {
     return Level::Benign;
   };
   m.onClose = [&](Window& win) {
-    tips.Unregister(win);
-    help.Kill();
+    ShowTooltips(win, 2, false);
     return Level::Benign;
   };
   w.Run(m);
@@ -292,7 +287,6 @@ TEST_F(Agent, TheHourglassHelpAndTooltipsAreRecorded) {
   EXPECT_TRUE(t[0].registered);
   EXPECT_FALSE(t[1].registered);
   EXPECT_EQ(t[0].style, 2);
-  EXPECT_FALSE(tips.IsRegistered(w.Handle()));
 }
 
 }  // namespace
