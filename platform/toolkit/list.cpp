@@ -1,5 +1,6 @@
 // Queues and list controls.
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,37 @@ int CompareTexts(const std::string& a, const std::string& b, bool ignoreCase) {
   if (U_FAILURE(status)) return a.compare(b);
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
+
+}  // namespace
+
+namespace detail {
+
+int CompareNoCase(const std::string& a, const std::string& b) { return CompareTexts(a, b, true); }
+
+std::string FoldCase(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t len = 0;
+  u_strFromUTF8(nullptr, 0, &len, text.data(), static_cast<int32_t>(text.size()), &status);
+  std::u16string wide(static_cast<size_t>(len), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(wide.data(), len, nullptr, text.data(), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::u16string folded(wide.size() * 2 + 1, u'\0');
+  status = U_ZERO_ERROR;
+  int32_t n = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), wide.data(), len, U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out(static_cast<size_t>(n) * 3 + 1, '\0');
+  int32_t outLen = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLen, folded.data(), n, &status);
+  if (U_FAILURE(status)) return std::string(text);
+  out.resize(static_cast<size_t>(outLen));
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
 
 struct SortKey {
   int field = 0;

@@ -142,6 +142,9 @@ std::vector<std::string> SplitItems(std::string_view items);
 std::string Utf8Left(std::string_view text, std::size_t chars);
 std::size_t Utf8Length(std::string_view text);
 char KeyChar(int key);  // the character a key types, 0 for none
+// Texts as the Polish alphabet orders them, ignoring case; and a text with its case folded.
+int CompareNoCase(const std::string& a, const std::string& b);
+std::string FoldCase(std::string_view text);
 
 // The modal loop and the window registry (loop.cpp).
 void RunLoop(WindowImpl& w, WindowManager& manager);
