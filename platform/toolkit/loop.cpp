@@ -138,13 +138,15 @@ void Turn(WindowImpl& w) {
       return;
     }
   }
-  Idle(w);
+  Runtime::Get().backend().Idle(w);
 }
 
 // Undoes the opening however the loop ends.
 struct OpenGuard {
   WindowImpl& w;
+  bool opened = false;
   ~OpenGuard() {
+    if (opened) Runtime::Get().backend().Closed(w);
     Runtime::Get().Unregister(w.handle);
     {
       std::lock_guard lock(w.mailbox->mutex);
@@ -178,6 +180,8 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
   Level init = manager.Init(*w.self);
   if (init == Level::Benign && !rt.agent().Failed()) {
     w.running = true;
+    rt.backend().Opened(w);
+    guard.opened = true;
     w.Raise(kEventOpenWindow);
     if (w.focus == 0 || !w.Focusable(w.focus)) w.focus = w.NextTabStop(0, 1);
     if (w.focus != 0) {
