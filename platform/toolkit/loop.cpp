@@ -111,6 +111,8 @@ void Turn(WindowImpl& w) {
   if (!w.internal.empty()) {
     Event e = w.internal.front();
     w.internal.pop_front();
+    // Also after a nested window: the time it was open does not count as this one idling.
+    w.activeAt = std::chrono::steady_clock::now();
     Dispatch(w, e);
     return;
   }
