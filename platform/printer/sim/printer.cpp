@@ -1,0 +1,787 @@
+#include "platform/printer/sim/printer.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fmt/format.h>
+#include <sstream>
+
+#include "platform/base/text.h"
+#include "platform/printer/sim/journal.h"
+
+namespace kv::printer {
+namespace {
+
+constexpr const char* kLetters = "ABCDEFGH";
+
+Decimal Money(double value) { return Decimal::FromDouble(value).Round(2); }
+
+// 12,34 with a comma, as printed.
+std::string Amount(Decimal d) {
+  std::string s = d.Round(2).ToString(2);
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+std::string Quantity(double q) {
+  std::string s = Decimal::FromDouble(q).Round(4).ToString();
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+std::string Text(const char* field, size_t n) { return GetCString(field, n); }
+template <size_t N>
+std::string Text(const char (&field)[N]) {
+  return GetCString(field, N);
+}
+
+std::string JoinLines(const std::array<std::string, 3>& lines) {
+  return lines[0] + "\n" + lines[1] + "\n" + lines[2];
+}
+
+std::array<std::string, 3> SplitLines(const std::string& text) {
+  std::array<std::string, 3> out;
+  std::stringstream in(text);
+  for (auto& line : out) std::getline(in, line);
+  return out;
+}
+
+std::string JoinVat(const std::array<double, 8>& vat) {
+  std::string s;
+  for (double v : vat) s += (s.empty() ? "" : ",") + Decimal::FromDouble(v).ToString();
+  return s;
+}
+
+std::array<double, 8> SplitVat(const std::string& text, const std::array<double, 8>& fallback) {
+  std::array<double, 8> out = fallback;
+  std::stringstream in(text);
+  std::string part;
+  for (size_t i = 0; i < out.size() && std::getline(in, part, ','); ++i) {
+    if (auto d = Decimal::Parse(part)) out[i] = d->ToDouble();
+  }
+  return out;
+}
+
+std::string VatLabel(double rate) {
+  if (rate >= 0) return Amount(Decimal::FromDouble(rate)) + "%";
+  return rate == -1 ? "ZW" : "---";
+}
+
+// "17.12.26" or "17.12.2026" into day, month and year.
+bool ParseDate(const std::string& text, int& d, int& m, int& y) {
+  if (std::sscanf(text.c_str(), "%d.%d.%d", &d, &m, &y) != 3 &&
+      std::sscanf(text.c_str(), "%d-%d-%d", &d, &m, &y) != 3)
+    return false;
+  if (y < 100) y += 2000;
+  return d >= 1 && d <= 31 && m >= 1 && m <= 12 && y >= 2000 && y <= 2099;
+}
+
+bool ParseTime(const std::string& text, int& h, int& min) {
+  return std::sscanf(text.c_str(), "%d:%d", &h, &min) == 2 && h >= 0 && h < 24 && min >= 0 && min < 60;
+}
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct SimPrinter::State {
+  bool exists = false;
+  int64_t receipts = 0, invoices = 0, reports = 0, printouts = 0;
+  std::array<double, 8> vat{};
+  char np = 'G', special = 'F';
+  std::array<std::string, 3> header, footer;
+  int64_t clockOffset = 0;
+  std::string cashier;
+  int64_t cashierNo = 0, tillNo = 1, lineFeed = 0, rounding = 0, charCode = 0, invoiceSignature = 0;
+  int64_t cash = 0;  // units of Decimal
+  int64_t lastFunc = 0;
+  std::string damageTime;
+  bool powerFault = false;
+  int64_t vatChanges = 0;
+  std::string fiscalDate;
+};
+
+void EnsureSchema(Db& db) {
+  db.Exec(R"(
+    CREATE TABLE IF NOT EXISTS device(
+      key TEXT PRIMARY KEY, type INTEGER, com INTEGER,
+      receipts INTEGER, invoices INTEGER, reports INTEGER, printouts INTEGER,
+      vat TEXT, np_letter TEXT, special_letter TEXT, header TEXT, footer TEXT,
+      clock_offset INTEGER, cashier TEXT, cashier_no INTEGER, till_no INTEGER, line_feed INTEGER,
+      rounding INTEGER, char_code INTEGER, invoice_signature INTEGER, cash INTEGER,
+      last_func INTEGER, damage_time TEXT, power_fault INTEGER, vat_changes INTEGER, fiscal_date TEXT);
+    CREATE TABLE IF NOT EXISTS bill(key TEXT PRIMARY KEY, head BLOB, opened TEXT);
+    CREATE TABLE IF NOT EXISTS bill_item(key TEXT, seq INTEGER, item BLOB, PRIMARY KEY(key, seq));
+    CREATE TABLE IF NOT EXISTS day_total(key TEXT, letter INTEGER, gross INTEGER, PRIMARY KEY(key, letter));
+    CREATE TABLE IF NOT EXISTS day_report(key TEXT, no INTEGER, day TEXT, gross INTEGER, PRIMARY KEY(key, no));
+    CREATE TABLE IF NOT EXISTS receipt(key TEXT, no INTEGER, invoice INTEGER, total INTEGER, system_no TEXT, at TEXT);
+    CREATE TABLE IF NOT EXISTS call_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, op TEXT, args TEXT, data BLOB);
+  )");
+}
+
+std::filesystem::path StateFile(const std::filesystem::path& stateDir) { return stateDir / "printer.sqlite"; }
+
+std::string DeviceKey(const FPRN_CONNECT& c) {
+  std::string key = fmt::format("T{}-C{}", c.NTYPE, c.NCOM);
+  if (c.NCHANNEL != 0) key += fmt::format("-P{}", c.NCHANNEL);
+  return key;
+}
+
+void CheckText(const char* field, size_t capacity, const char* name) {
+  if (std::memchr(field, 0, capacity) == nullptr)
+    throw DeviceError{err::kText, fmt::format("Tekst bez zakończenia w polu {}", name)};
+}
+
+#define KV_CHECK_TEXT(record, field) CheckText((record).field, sizeof((record).field), #field)
+
+SimPrinter::SimPrinter(Db& db, const Settings& settings, const FPRN_CONNECT& connect)
+    : db_(db), settings_(settings), key_(DeviceKey(connect)), type_(connect.NTYPE), com_(connect.NCOM) {}
+
+std::filesystem::path SimPrinter::JournalFile() const { return settings_.stateDir / ("journal-" + key_ + ".txt"); }
+
+SimPrinter::State SimPrinter::Load() const {
+  std::lock_guard guard(db_.Lock());
+  State s;
+  s.vat = settings_.vat;
+  s.np = settings_.npLetter;
+  s.special = settings_.specialLetter;
+  Stmt q = db_.Prepare(
+      "SELECT receipts, invoices, reports, printouts, vat, np_letter, special_letter, header, footer, "
+      "clock_offset, cashier, cashier_no, till_no, line_feed, rounding, char_code, invoice_signature, cash, "
+      "last_func, damage_time, power_fault, vat_changes, fiscal_date FROM device WHERE key = ?");
+  q.Bind(1, key_);
+  if (!q.Step()) return s;
+  s.exists = true;
+  s.receipts = q.Int(0);
+  s.invoices = q.Int(1);
+  s.reports = q.Int(2);
+  s.printouts = q.Int(3);
+  s.vat = SplitVat(q.Text(4), settings_.vat);
+  std::string np = q.Text(5), special = q.Text(6);
+  if (np.size() == 1) s.np = np[0];
+  if (special.size() == 1) s.special = special[0];
+  s.header = SplitLines(q.Text(7));
+  s.footer = SplitLines(q.Text(8));
+  s.clockOffset = q.Int(9);
+  s.cashier = q.Text(10);
+  s.cashierNo = q.Int(11);
+  s.tillNo = q.Int(12);
+  s.lineFeed = q.Int(13);
+  s.rounding = q.Int(14);
+  s.charCode = q.Int(15);
+  s.invoiceSignature = q.Int(16);
+  s.cash = q.Int(17);
+  s.lastFunc = q.Int(18);
+  s.damageTime = q.Text(19);
+  s.powerFault = q.Int(20) != 0;
+  s.vatChanges = q.Int(21);
+  s.fiscalDate = q.Text(22);
+  return s;
+}
+
+void SimPrinter::Save(const State& s) {
+  std::string fiscalDate = s.fiscalDate.empty() ? Now(s, "%d.%m.%Y") : s.fiscalDate;
+  Stmt q = db_.Prepare(
+      "INSERT OR REPLACE INTO device(key, type, com, receipts, invoices, reports, printouts, vat, np_letter, "
+      "special_letter, header, footer, clock_offset, cashier, cashier_no, till_no, line_feed, rounding, "
+      "char_code, invoice_signature, cash, last_func, damage_time, power_fault, vat_changes, fiscal_date) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  int i = 0;
+  auto put = [&](auto value) { q.Bind(++i, value); };
+  put(key_);
+  put(int64_t{type_});
+  put(int64_t{com_});
+  for (int64_t v : {s.receipts, s.invoices, s.reports, s.printouts}) put(v);
+  put(JoinVat(s.vat));
+  put(std::string(1, s.np));
+  put(std::string(1, s.special));
+  put(JoinLines(s.header));
+  put(JoinLines(s.footer));
+  put(s.clockOffset);
+  put(s.cashier);
+  for (int64_t v : {s.cashierNo, s.tillNo, s.lineFeed, s.rounding, s.charCode, s.invoiceSignature, s.cash, s.lastFunc})
+    put(v);
+  put(s.damageTime);
+  put(int64_t{s.powerFault ? 1 : 0});
+  put(s.vatChanges);
+  put(fiscalDate);
+  q.Run();
+}
+
+std::string SimPrinter::Now(const State& s, const char* format) const {
+  std::time_t t = static_cast<std::time_t>(NowSeconds() + s.clockOffset);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, format, &tm);
+  return buf;
+}
+
+void SimPrinter::Print(const Roll& roll) const { AppendJournal(JournalFile(), roll); }
+
+std::optional<int> SimPrinter::LetterFor(const State& s, double rate) const {
+  auto index = [](char letter) -> std::optional<int> {
+    const char* p = std::strchr(kLetters, letter);
+    return p && *p ? std::optional<int>(static_cast<int>(p - kLetters)) : std::nullopt;
+  };
+  Decimal r = Decimal::FromDouble(rate).Round(2);
+  if (r >= Decimal(0)) {
+    for (int i = 0; i < 8; ++i)
+      if (s.vat[i] >= 0 && Decimal::FromDouble(s.vat[i]).Round(2) == r) return i;
+    return std::nullopt;
+  }
+  if (r == Decimal(-1)) {
+    for (int i = 0; i < 8; ++i)
+      if (s.vat[i] == -1) return i;
+    return std::nullopt;
+  }
+  if (r == Decimal(-2)) return index(s.np);
+  if (r == Decimal(-4)) return index(s.special);
+  return std::nullopt;
+}
+
+void SimPrinter::CheckHead(const FPRN_BILLHEAD& head) const {
+  if (head.NCNTLINES > 5)
+    throw DeviceError{err::kHeadLines, fmt::format("Błędna liczba linii nagłówka: {}", head.NCNTLINES)};
+  const char* lines[] = {head.CLINE1, head.CLINE2, head.CLINE3, head.CLINE4, head.CLINE5};
+  for (uint32_t i = 0; i < head.NCNTLINES; ++i)
+    CheckText(lines[i], 64, fmt::format("CLINE{}", i + 1).c_str());
+  if (head.NINVOICEMODE == 1) {
+    KV_CHECK_TEXT(head, CNOINVOICE);
+    KV_CHECK_TEXT(head, CNIPINVOICE);
+    KV_CHECK_TEXT(head, CNAMEINVOICE);
+    KV_CHECK_TEXT(head, CADDRESSINVOICE);
+    KV_CHECK_TEXT(head, CPAYMENTINVOICE);
+    KV_CHECK_TEXT(head, CSIGNISSUEINVOICE);
+    KV_CHECK_TEXT(head, CSIGNRECEIVEINVOICE);
+    KV_CHECK_TEXT(head, CINVOICEINFO);
+  }
+}
+
+void SimPrinter::CheckItem(const BILL_ITEM& item, size_t index) const {
+  KV_CHECK_TEXT(item, CNAME);
+  KV_CHECK_TEXT(item, CUNIT);
+  double quantity = item.NQUANTITY;
+  if (!(quantity > 0))
+    throw DeviceError{err::kQuantity, fmt::format("Błędna ilość w pozycji {}: {}", index + 1, Quantity(quantity))};
+  double rate = item.NVAT;
+  if (!LetterFor(Load(), rate))
+    throw DeviceError{err::kVat, fmt::format("Stawka VAT pozycji {} nie jest zaprogramowana: {}", index + 1,
+                                             rate >= 0 ? Amount(Decimal::FromDouble(rate)) + "%"
+                                                       : Decimal::FromDouble(rate).ToString())};
+}
+
+void SimPrinter::CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) const {
+  KV_CHECK_TEXT(total, CPAYMENT);
+  KV_CHECK_TEXT(total, CNOBILL);
+  if (end.NCNTLINES > 6)
+    throw DeviceError{err::kFootLines, fmt::format("Błędna liczba linii stopki: {}", end.NCNTLINES)};
+  const char* lines[] = {end.CLINE1, end.CLINE2, end.CLINE3, end.CLINE4, end.CLINE5, end.CLINE6};
+  for (uint32_t i = 0; i < end.NCNTLINES; ++i) CheckText(lines[i], 64, fmt::format("CLINE{}", i + 1).c_str());
+}
+
+void SimPrinter::CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const {
+  Decimal printed;
+  for (const BILL_ITEM& item : items) printed += Money(item.NXBRUTTO);
+  // The document's value holds the deposits kept off the bill once more than the printed lines;
+  // the bill's total takes the printed deposits out and the kept-off ones in.
+  Decimal payout = Money(total.NPAYOUT), payback = Money(total.NPAYBACK);
+  Decimal expected = printed + payback - payout + payback;
+  Decimal given = Money(total.NTOTAL);
+  if ((given - expected).Abs() > Decimal::FromUnits(Decimal::kScale / 100))
+    throw DeviceError{err::kTotal,
+                      fmt::format("Suma paragonu {} różni się od sumy pozycji {}", Amount(given), Amount(expected))};
+}
+
+bool SimPrinter::BillOpen() const {
+  std::lock_guard guard(db_.Lock());
+  Stmt q = db_.Prepare("SELECT 1 FROM bill WHERE key = ?");
+  q.Bind(1, key_);
+  return q.Step();
+}
+
+std::vector<BILL_ITEM> SimPrinter::BillItems() const {
+  std::lock_guard guard(db_.Lock());
+  std::vector<BILL_ITEM> items;
+  Stmt q = db_.Prepare("SELECT item FROM bill_item WHERE key = ? ORDER BY seq");
+  q.Bind(1, key_);
+  while (q.Step()) {
+    std::string blob = q.Blob(0);
+    BILL_ITEM item{};
+    std::memcpy(&item, blob.data(), std::min(blob.size(), sizeof item));
+    items.push_back(item);
+  }
+  return items;
+}
+
+void SimPrinter::TouchFunction(int function) {
+  Stmt q = db_.Prepare("UPDATE device SET last_func = ? WHERE key = ?");
+  q.Bind(1, int64_t{function}).Bind(2, key_);
+  q.Run();
+}
+
+void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
+  Transaction tx(db_);
+  State s = Load();
+  if (BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
+  Stmt q = db_.Prepare("INSERT INTO bill(key, head, opened) VALUES(?, ?, ?)");
+  q.Bind(1, key_).BindBlob(2, &head, sizeof head).Bind(3, Now(s, "%Y-%m-%d %H:%M:%S"));
+  q.Run();
+  s.lastFunc = 1;
+  s.powerFault = false;
+  Save(s);
+  tx.Commit();
+
+  Roll roll;
+  for (const std::string& line : s.header)
+    if (!line.empty()) roll.Center(line);
+  const char* lines[] = {head.CLINE1, head.CLINE2, head.CLINE3, head.CLINE4, head.CLINE5};
+  for (uint32_t i = 0; i < head.NCNTLINES && i < 5; ++i) roll.Left(Text(lines[i], 64));
+  roll.Rule().Pair(Now(s, "%Y-%m-%d %H:%M"), fmt::format("nr wydr. {}", s.receipts + s.invoices + s.printouts + 1));
+  if (head.NINVOICEMODE == 1) {
+    roll.Center("FAKTURA VAT").Center("nr " + Text(head.CNOINVOICE));
+  } else {
+    roll.Center("PARAGON FISKALNY");
+  }
+  roll.Rule();
+  Print(roll);
+}
+
+void SimPrinter::AddItem(const BILL_ITEM& item) {
+  Transaction tx(db_);
+  State s = Load();
+  if (!BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
+  Stmt count = db_.Prepare("SELECT count(*) FROM bill_item WHERE key = ?");
+  count.Bind(1, key_);
+  count.Step();
+  int64_t seq = count.Int(0);
+  Stmt q = db_.Prepare("INSERT INTO bill_item(key, seq, item) VALUES(?, ?, ?)");
+  q.Bind(1, key_).Bind(2, seq).BindBlob(3, &item, sizeof item);
+  q.Run();
+  TouchFunction(2);
+  tx.Commit();
+
+  double rate = item.NVAT;
+  int letter = LetterFor(s, rate).value_or(0);
+  Roll roll;
+  roll.Left(Text(item.CNAME));
+  std::string unit = Text(item.CUNIT);
+  roll.Pair(fmt::format("  {}{} x {}", Quantity(item.NQUANTITY), unit.empty() ? "" : " " + unit,
+                        Amount(Money(item.NPRICE))),
+            fmt::format("{} {}", Amount(Money(item.NBRUTTO)), kLetters[letter]));
+  if (item.NMODE == 2 || item.NMODE == 4) {
+    Decimal diff = Money(item.NXBRUTTO) - Money(item.NBRUTTO);
+    roll.Pair(fmt::format("  {} {}%", item.NMODE == 2 ? "Rabat" : "Narzut", Amount(Money(item.NDISCOUNT))),
+              Amount(diff));
+  }
+  if (Money(item.NPAYOUT) > Decimal(0)) roll.Pair("  Kaucja pobrana", Amount(Money(item.NPAYOUT)));
+  Print(roll);
+}
+
+void SimPrinter::AuthorizeCard(const BILL_TOTAL&, const Faults& faults) {
+  if (faults.card == "declined")
+    throw DeviceError{err::kCardDeclined, "Transakcja odrzucona przez terminal płatniczy"};
+  if (faults.card == "timeout")
+    throw DeviceError{err::kCardTimeout, "Przekroczony czas oczekiwania na terminal płatniczy"};
+}
+
+void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
+  Transaction tx(db_);
+  State s = Load();
+  Stmt headQuery = db_.Prepare("SELECT head FROM bill WHERE key = ?");
+  headQuery.Bind(1, key_);
+  if (!headQuery.Step()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
+  FPRN_BILLHEAD head{};
+  std::string headBlob = headQuery.Blob(0);
+  std::memcpy(&head, headBlob.data(), std::min(headBlob.size(), sizeof head));
+  std::vector<BILL_ITEM> items = BillItems();
+  CheckTotal(items, total);
+
+  std::array<Decimal, 8> gross{};
+  for (const BILL_ITEM& item : items) {
+    int letter = LetterFor(s, item.NVAT).value_or(0);
+    gross[letter] += Money(item.NXBRUTTO) - Money(item.NPAYOUT);
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (gross[i] == Decimal(0)) continue;
+    Stmt q = db_.Prepare(
+        "INSERT INTO day_total(key, letter, gross) VALUES(?, ?, ?) "
+        "ON CONFLICT(key, letter) DO UPDATE SET gross = gross + excluded.gross");
+    q.Bind(1, key_).Bind(2, int64_t{i}).Bind(3, gross[i].Units());
+    q.Run();
+  }
+  bool invoice = head.NINVOICEMODE == 1;
+  int64_t number = invoice ? ++s.invoices : ++s.receipts;
+  s.cash += (Money(total.NCASH) - Money(total.NCHANGE)).Units();
+  s.lastFunc = 3;
+  Save(s);
+  Stmt receipt = db_.Prepare("INSERT INTO receipt(key, no, invoice, total, system_no, at) VALUES(?,?,?,?,?,?)");
+  receipt.Bind(1, key_).Bind(2, number).Bind(3, int64_t{invoice ? 1 : 0}).Bind(4, Money(total.NTOTAL).Units());
+  receipt.Bind(5, Text(total.CNOBILL)).Bind(6, Now(s, "%Y-%m-%d %H:%M:%S"));
+  receipt.Run();
+  Stmt clearItems = db_.Prepare("DELETE FROM bill_item WHERE key = ?");
+  clearItems.Bind(1, key_);
+  clearItems.Run();
+  Stmt clearBill = db_.Prepare("DELETE FROM bill WHERE key = ?");
+  clearBill.Bind(1, key_);
+  clearBill.Run();
+  tx.Commit();
+
+  Roll roll;
+  roll.Rule();
+  Decimal fiscal, vatSum;
+  for (int i = 0; i < 8; ++i) {
+    if (gross[i] == Decimal(0)) continue;
+    std::string letter(1, kLetters[i]);
+    roll.Pair("SPRZEDAŻ OPODATKOWANA " + letter, Amount(gross[i]));
+    if (s.vat[i] > 0) {
+      Decimal rate = Decimal::FromDouble(s.vat[i]);
+      Decimal tax = (gross[i] * rate / (Decimal(100) + rate)).Round(2);
+      roll.Pair("PTU " + letter + " " + VatLabel(s.vat[i]), Amount(tax));
+      vatSum += tax;
+    }
+    fiscal += gross[i];
+  }
+  roll.Pair("SUMA PTU", Amount(vatSum)).Pair("SUMA PLN", Amount(fiscal));
+  if (Money(total.NPAYOUT) > Decimal(0)) roll.Pair("Kaucje pobrane", Amount(Money(total.NPAYOUT)));
+  if (Money(total.NPAYBACK) > Decimal(0)) roll.Pair("Kaucje zwrócone", Amount(-Money(total.NPAYBACK)));
+  roll.Pair("RAZEM", Amount(Money(total.NTOTAL)));
+  struct Payment {
+    const char* label;
+    double value;
+  } payments[] = {{"Gotówka", total.NCASH}, {"Karta", total.NCARD}, {"Czek", total.NCHECK}, {"Kredyt", total.NCOUPON}};
+  bool paid = false;
+  for (const Payment& p : payments) {
+    if (Money(p.value) == Decimal(0)) continue;
+    roll.Pair(p.label, Amount(Money(p.value)));
+    paid = true;
+  }
+  std::string form = Text(total.CPAYMENT);
+  if (!paid) roll.Pair("Zapłacono", form.empty() ? "inna forma" : form);
+  if (Money(total.NCHANGE) > Decimal(0)) roll.Pair("Reszta", Amount(Money(total.NCHANGE)));
+  const char* lines[] = {end.CLINE1, end.CLINE2, end.CLINE3, end.CLINE4, end.CLINE5, end.CLINE6};
+  for (uint32_t i = 0; i < end.NCNTLINES && i < 6; ++i) roll.Left(Text(lines[i], 64));
+  for (const std::string& line : s.footer)
+    if (!line.empty()) roll.Center(line);
+  roll.Pair(fmt::format("{} {:04}", invoice ? "Faktura" : "Paragon", number), Now(s, "%H:%M"));
+  if (!s.cashier.empty()) roll.Left("Kasjer: " + s.cashier);
+  roll.Center(fmt::format("PL SIM{:08}", type_ * 1000 + com_));
+  if (end.NOPENDRAWER == 1) roll.Left("[szuflada otwarta]");
+  roll.Blank();
+  Print(roll);
+}
+
+void SimPrinter::CancelBill() {
+  Transaction tx(db_);
+  if (!BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
+  for (const char* sql : {"DELETE FROM bill_item WHERE key = ?", "DELETE FROM bill WHERE key = ?"}) {
+    Stmt q = db_.Prepare(sql);
+    q.Bind(1, key_);
+    q.Run();
+  }
+  TouchFunction(4);
+  tx.Commit();
+  Roll roll;
+  roll.Rule().Center("PARAGON ANULOWANY").Blank();
+  Print(roll);
+}
+
+void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
+  static const char* const kTitles[] = {
+      "STAN KASY", "WPŁATA DO KASY", "WYPŁATA Z KASY", "RAPORT KASJERA", "RAPORT ZMIANY",
+      "POTWIERDZENIE PŁATNOŚCI KARTĄ", nullptr, "TRANSAKCJA KREDYTOWA", "ZWROT KAUCJI", "ZWROT TOWARU",
+      "ROZPOCZĘCIE PRACY KASJERA", "ZAKOŃCZENIE PRACY KASJERA", "WYDRUK NIEFISKALNY"};
+  if (p.NTYPE > 12 || kTitles[p.NTYPE] == nullptr)
+    throw DeviceError{err::kPrintoutKind, fmt::format("Nieznany rodzaj wydruku: {}", p.NTYPE)};
+  KV_CHECK_TEXT(p, CCASHIER);
+  KV_CHECK_TEXT(p, CNOCHANGE);
+  KV_CHECK_TEXT(p, CNOECR);
+  KV_CHECK_TEXT(p, CDESC);
+  KV_CHECK_TEXT(p, CNODOC);
+  KV_CHECK_TEXT(p, CFROMNAME);
+  KV_CHECK_TEXT(p, CTONAME);
+  KV_CHECK_TEXT(p, CTXTDATA);
+  Transaction tx(db_);
+  State s = Load();
+  Decimal amount = Money(p.NAMOUNT);
+  if (p.NTYPE == 1) s.cash += amount.Units();
+  if (p.NTYPE == 2 || p.NTYPE == 8) s.cash -= amount.Units();
+  if (p.NTYPE == 10) s.cashier = Text(p.CCASHIER);
+  if (p.NTYPE == 11) s.cashier.clear();
+  ++s.printouts;
+  s.lastFunc = 8;
+  Save(s);
+  tx.Commit();
+
+  Roll roll;
+  roll.Center("NIEFISKALNY").Center(kTitles[p.NTYPE]).Rule();
+  struct Field {
+    const char* label;
+    std::string value;
+  } fields[] = {{"Kasjer", Text(p.CCASHIER)},    {"Zmiana", Text(p.CNOCHANGE)}, {"Kasa", Text(p.CNOECR)},
+                {"Opis", Text(p.CDESC)},         {"Dokument", Text(p.CNODOC)}, {"Od", Text(p.CFROMNAME)},
+                {"Dla", Text(p.CTONAME)}};
+  for (const Field& f : fields)
+    if (!f.value.empty()) roll.Pair(f.label, f.value);
+  if (p.NTYPE == 12) roll.Left(Text(p.CTXTDATA));
+  if (amount != Decimal(0)) roll.Pair("Kwota", Amount(amount));
+  if (Money(p.NTOTAL) != Decimal(0)) roll.Pair("Razem", Amount(Money(p.NTOTAL)));
+  if (p.NTYPE == 0) roll.Pair("Stan kasy", Amount(Decimal::FromUnits(s.cash)));
+  roll.Rule().Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Center("NIEFISKALNY").Blank();
+  Print(roll);
+}
+
+void SimPrinter::Report(const FPRN_REPORT& r) {
+  static const char* const kTitles[] = {"RAPORT DOBOWY FISKALNY", "RAPORT OKRESOWY FISKALNY", "RAPORT OKRESOWY FISKALNY",
+                                        "RAPORT OKRESOWY ŁĄCZNY",  "ZMIANY STAWEK PTU",        "ZEROWANIA RAM",
+                                        "ZEROWANIA BAZY TOWARÓW", "TOWARY ZABLOKOWANE",       "STAN DRUKARKI",
+                                        "STAN KASY"};
+  if (r.NTYPE > 9) throw DeviceError{err::kReportKind, fmt::format("Nieznany rodzaj raportu: {}", r.NTYPE)};
+  KV_CHECK_TEXT(r, CFROMDATE);
+  KV_CHECK_TEXT(r, CTODATE);
+  Transaction tx(db_);
+  State s = Load();
+  Roll roll;
+  roll.Center(kTitles[r.NTYPE]).Rule();
+  if (r.NTYPE == 0) {
+    Decimal sum;
+    Stmt q = db_.Prepare("SELECT letter, gross FROM day_total WHERE key = ? ORDER BY letter");
+    q.Bind(1, key_);
+    while (q.Step()) {
+      int letter = static_cast<int>(q.Int(0));
+      Decimal gross = Decimal::FromUnits(q.Int(1));
+      roll.Pair(fmt::format("Sprzedaż {} {}", kLetters[letter & 7], VatLabel(s.vat[letter & 7])), Amount(gross));
+      sum += gross;
+    }
+    ++s.reports;
+    roll.Pair("RAZEM", Amount(sum)).Pair("Liczba paragonów", std::to_string(s.receipts));
+    roll.Pair("Raport nr", fmt::format("{:04}", s.reports));
+    Stmt add = db_.Prepare("INSERT INTO day_report(key, no, day, gross) VALUES(?, ?, ?, ?)");
+    add.Bind(1, key_).Bind(2, s.reports).Bind(3, Now(s, "%Y-%m-%d")).Bind(4, sum.Units());
+    add.Run();
+    Stmt clear = db_.Prepare("DELETE FROM day_total WHERE key = ?");
+    clear.Bind(1, key_);
+    clear.Run();
+  } else if (r.NTYPE <= 3) {
+    Stmt q = db_.Prepare("SELECT no, day, gross FROM day_report WHERE key = ? ORDER BY no");
+    q.Bind(1, key_);
+    Decimal sum;
+    while (q.Step()) {
+      int64_t no = q.Int(0);
+      if (r.NTYPE == 2 && (no < r.NFROM || (r.NTO != 0 && no > r.NTO))) continue;
+      roll.Pair(fmt::format("{:04} {}", no, q.Text(1)), Amount(Decimal::FromUnits(q.Int(2))));
+      sum += Decimal::FromUnits(q.Int(2));
+    }
+    roll.Pair("RAZEM", Amount(sum));
+  } else if (r.NTYPE == 8) {
+    roll.Pair("Paragony", std::to_string(s.receipts)).Pair("Faktury", std::to_string(s.invoices));
+    roll.Pair("Raporty dobowe", std::to_string(s.reports));
+  } else if (r.NTYPE == 9) {
+    roll.Pair("Stan kasy", Amount(Decimal::FromUnits(s.cash)));
+  } else {
+    roll.Left("Brak zapisów");
+  }
+  s.lastFunc = 7;
+  Save(s);
+  tx.Commit();
+  roll.Rule().Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
+  Print(roll);
+}
+
+FPRN_STATUS SimPrinter::Status() const {
+  std::lock_guard guard(db_.Lock());
+  State s = Load();
+  FPRN_STATUS st{};
+  st.NFPRNTYPE = type_;
+  st.NVER = 1;
+  PutCString(st.CFPRNDESC, fmt::format("Symulator {}", type_));
+  PutCString(st.CNOPROD, fmt::format("SIM{:05}", com_));
+  PutCString(st.CNOFPRN, fmt::format("SIM{:08}", type_ * 1000 + com_));
+  PutCString(st.CFISCDATE, s.fiscalDate.empty() ? Now(s, "%d.%m.%Y") : s.fiscalDate);
+  PutCString(st.CDATE, Now(s, "%d.%m.%Y"));
+  PutCString(st.CTIME, Now(s, "%H:%M"));
+  st.NNOBILL = static_cast<uint32_t>(s.receipts);
+  st.NNOREPORT = static_cast<uint32_t>(s.reports);
+  st.NMEMORY = static_cast<uint32_t>(s.reports < 1830 ? 1830 - s.reports : 0);
+  st.NNOFUNC = static_cast<uint32_t>(s.lastFunc);
+  PutCString(st.CDAMAGETIME, s.damageTime);
+  st.NCHANGEVAT = static_cast<uint32_t>(s.vatChanges);
+  st.NSTATUS_0 = 255;
+  st.NSTATUS_1 = 255;
+  st.NSTATUS_2 = 0;
+  st.NSTATUS_3 = (s.powerFault ? 1u : 0u) | (BillOpen() ? 4u : 0u);
+  return st;
+}
+
+FPRN_VAT SimPrinter::Vat() const {
+  std::lock_guard guard(db_.Lock());
+  State s = Load();
+  FPRN_VAT v{};
+  v.NVAT_A = s.vat[0];
+  v.NVAT_B = s.vat[1];
+  v.NVAT_C = s.vat[2];
+  v.NVAT_D = s.vat[3];
+  v.NVAT_E = s.vat[4];
+  v.NVAT_F = s.vat[5];
+  v.NVAT_G = s.vat[6];
+  v.NVAT_H = s.vat[7];
+  return v;
+}
+
+void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
+  if (subcode < 1 || subcode > 11)
+    throw DeviceError{err::kSubcode, fmt::format("Nieznany kod programowania: {}", subcode)};
+  KV_CHECK_TEXT(pgm, CDATE);
+  KV_CHECK_TEXT(pgm, CTIME);
+  KV_CHECK_TEXT(pgm, CID_CASHIER);
+  KV_CHECK_TEXT(pgm, CHEAD_LINE1);
+  KV_CHECK_TEXT(pgm, CHEAD_LINE2);
+  KV_CHECK_TEXT(pgm, CHEAD_LINE3);
+  KV_CHECK_TEXT(pgm, CFOOT_LINE1);
+  KV_CHECK_TEXT(pgm, CFOOT_LINE2);
+  KV_CHECK_TEXT(pgm, CFOOT_LINE3);
+  Transaction tx(db_);
+  State s = Load();
+  std::string date = Text(pgm.CDATE), time = Text(pgm.CTIME), what;
+  // Sets the device clock to the given date and/or time, keeping the rest.
+  auto setClock = [&](bool useDate, bool useTime) {
+    std::time_t now = static_cast<std::time_t>(NowSeconds() + s.clockOffset);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    int d, m, y, h, mi;
+    if (useDate && !date.empty()) {
+      if (!ParseDate(date, d, m, y)) throw DeviceError{err::kDate, "Błędna data: " + date};
+      tm.tm_mday = d;
+      tm.tm_mon = m - 1;
+      tm.tm_year = y - 1900;
+    }
+    if (useTime && !time.empty()) {
+      if (!ParseTime(time, h, mi)) throw DeviceError{err::kDate, "Błędna godzina: " + time};
+      tm.tm_hour = h;
+      tm.tm_min = mi;
+    }
+    tm.tm_isdst = -1;
+    s.clockOffset = static_cast<int64_t>(std::mktime(&tm)) - NowSeconds();
+  };
+  switch (subcode) {
+    case 1:
+      if (date.empty() && time.empty()) s.clockOffset += int64_t{pgm.NMINUTES} * 60;
+      else setClock(true, true);
+      what = "ZEGAR";
+      break;
+    case 2: setClock(false, true); what = "GODZINA"; break;
+    case 3: setClock(true, false); what = "DATA"; break;
+    case 4:
+      s.tillNo = pgm.NNOECR;
+      if (!Text(pgm.CHEAD_LINE1).empty()) s.cashier = Text(pgm.CHEAD_LINE1);
+      what = "NUMER KASY";
+      break;
+    case 5:
+      s.cashierNo = pgm.NNOCASHIER;
+      if (!Text(pgm.CHEAD_LINE1).empty()) s.cashier = Text(pgm.CHEAD_LINE1);
+      what = "KASJER";
+      break;
+    case 6: s.lineFeed = pgm.NLINEFEED; what = "WYSUW PAPIERU"; break;
+    case 7: s.rounding = pgm.NROUND; what = "ZAOKRĄGLANIE"; break;
+    case 8: s.header = {Text(pgm.CHEAD_LINE1), Text(pgm.CHEAD_LINE2), Text(pgm.CHEAD_LINE3)}; what = "NAGŁÓWEK"; break;
+    case 9: s.charCode = pgm.NCHARCODE; what = "KODOWANIE ZNAKÓW"; break;
+    case 10: s.footer = {Text(pgm.CFOOT_LINE1), Text(pgm.CFOOT_LINE2), Text(pgm.CFOOT_LINE3)}; what = "STOPKA"; break;
+    case 11: s.invoiceSignature = pgm.NROUND; what = "PODPIS NA FAKTURZE"; break;
+  }
+  s.lastFunc = 20 + subcode;
+  Save(s);
+  tx.Commit();
+  Roll roll;
+  roll.Center("PROGRAMOWANIE").Center(what).Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
+  Print(roll);
+}
+
+void SimPrinter::Task(int task) {
+  if (task < 1 || task > 5) throw DeviceError{err::kTask, fmt::format("Nieznane zadanie urządzenia: {}", task)};
+  Transaction tx(db_);
+  State s = Load();
+  s.lastFunc = 50 + task;
+  Save(s);
+  tx.Commit();
+}
+
+void SimPrinter::Drawer() {
+  Transaction tx(db_);
+  State s = Load();
+  s.lastFunc = 10;
+  Save(s);
+  tx.Commit();
+  Roll roll;
+  roll.Left("[szuflada otwarta]");
+  Print(roll);
+}
+
+std::string SimPrinter::CheckPlu(const FPRN_PLUITEM& item) const {
+  CheckText(item.CNAME, sizeof item.CNAME, "CNAME");
+  State s = Load();
+  std::string name = Text(item.CNAME);
+  double rate = item.NVAT;
+  std::optional<int> letter = LetterFor(s, rate);
+  uint32_t index = item.NINDEXVAT;
+  if (letter && index == static_cast<uint32_t>(*letter + 1))
+    return fmt::format("{}: stawka {} zgodna", name, kLetters[*letter]);
+  return fmt::format("{}: stawka niezgodna z drukarką", name);
+}
+
+void SimPrinter::RecordPowerLoss() {
+  Transaction tx(db_);
+  State s = Load();
+  s.powerFault = true;
+  s.damageTime = Now(s, "%d.%m.%y %H:%M");
+  Save(s);
+  tx.Commit();
+}
+
+DeviceSnapshot ReadDevice(const std::filesystem::path& stateDir, const std::string& key) {
+  DeviceSnapshot snap;
+  Db db(StateFile(stateDir));
+  EnsureSchema(db);
+  Stmt q = db.Prepare("SELECT receipts, invoices, reports, cash, power_fault FROM device WHERE key = ?");
+  q.Bind(1, key);
+  if (q.Step()) {
+    snap.exists = true;
+    snap.receipts = q.Int(0);
+    snap.invoices = q.Int(1);
+    snap.reports = q.Int(2);
+    snap.cash = Decimal::FromUnits(q.Int(3));
+    snap.powerFault = q.Int(4) != 0;
+  }
+  Stmt bill = db.Prepare("SELECT (SELECT count(*) FROM bill WHERE key = ?1), (SELECT count(*) FROM bill_item WHERE key = ?1)");
+  bill.Bind(1, key);
+  bill.Step();
+  snap.billOpen = bill.Int(0) != 0;
+  snap.billItems = bill.Int(1);
+  Stmt totals = db.Prepare("SELECT letter, gross FROM day_total WHERE key = ?");
+  totals.Bind(1, key);
+  while (totals.Step()) snap.dayTotals[totals.Int(0) & 7] = Decimal::FromUnits(totals.Int(1));
+  return snap;
+}
+
+void LogCall(Db& db, const std::string& op, const std::string& args, const std::string& data) {
+  std::lock_guard guard(db.Lock());
+  Stmt q = db.Prepare("INSERT INTO call_log(pid, op, args, data) VALUES(?, ?, ?, ?)");
+  q.Bind(1, int64_t{getpid()}).Bind(2, op).Bind(3, args).BindBlob(4, data.data(), data.size());
+  q.Run();
+}
+
+std::vector<LoggedCall> ReadCallLog(const std::filesystem::path& stateDir) {
+  Db db(StateFile(stateDir));
+  EnsureSchema(db);
+  std::vector<LoggedCall> calls;
+  Stmt q = db.Prepare("SELECT id, op, args, data FROM call_log ORDER BY id");
+  while (q.Step()) calls.push_back({q.Int(0), q.Text(1), q.Text(2), q.Blob(3)});
+  return calls;
+}
+
+}  // namespace kv::printer

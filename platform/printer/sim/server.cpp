@@ -1,0 +1,549 @@
+#include "platform/printer/sim/server.h"
+
+#include <chrono>
+#include <cstring>
+#include <fmt/format.h>
+#include <set>
+
+#include "platform/base/text.h"
+#include "platform/printer/sim/errors.h"
+#include "platform/printer/sim/printer.h"
+
+namespace kv::printer {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Aborted {};
+
+// Jobs of different sessions in one process take turns on one device.
+class DeviceClaims {
+ public:
+  static DeviceClaims& Instance() {
+    static DeviceClaims claims;
+    return claims;
+  }
+  // Waits until the device is free or stop() says so; true when claimed.
+  template <class Stop>
+  bool Claim(const std::string& key, Stop stop) {
+    std::unique_lock lk(lock_);
+    while (busy_.count(key)) {
+      if (stop()) return false;
+      freed_.wait_for(lk, 20ms);
+    }
+    busy_.insert(key);
+    return true;
+  }
+  void Free(const std::string& key) {
+    {
+      std::lock_guard lk(lock_);
+      busy_.erase(key);
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable freed_;
+  std::set<std::string> busy_;
+};
+
+template <class T>
+void AppendRaw(std::string& out, const T& record) {
+  out.append(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+template <class T>
+bool TakeRaw(std::string_view& in, T& record) {
+  if (in.size() < sizeof record) return false;
+  std::memcpy(&record, in.data(), sizeof record);
+  in.remove_prefix(sizeof record);
+  return true;
+}
+
+std::string Percent(size_t done, size_t all) { return std::to_string(all ? done * 100 / all : 100); }
+
+}  // namespace
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::OpenBill: return "open_bill";
+    case Op::PrintItem: return "print_item";
+    case Op::EndBill: return "end_bill";
+    case Op::CancelBill: return "cancel_bill";
+    case Op::PrintBill: return "print_bill";
+    case Op::PrintNoFisc: return "print_nofisc";
+    case Op::Report: return "report";
+    case Op::ReadStatus: return "read_status";
+    case Op::ReadVat: return "read_vat";
+    case Op::Pgm: return "pgm";
+    case Op::ToDo: return "todo";
+    case Op::OpenDrawer: return "open_drawer";
+    case Op::CheckPlu: return "check_plu";
+  }
+  return "?";
+}
+
+bool ValidOp(uint32_t op) { return op >= 1 && op <= static_cast<uint32_t>(Op::CheckPlu); }
+
+uint32_t RecordCount(const JobRequest& r) {
+  if (r.op == Op::OpenBill || r.op == Op::PrintBill || r.op == Op::PrintItem)
+    return static_cast<uint32_t>(r.items.size());
+  if (r.op == Op::CheckPlu) return static_cast<uint32_t>(r.plu.size());
+  return 0;
+}
+
+std::string EncodeRecords(const JobRequest& r) {
+  std::string out;
+  AppendRaw(out, r.connect);
+  switch (r.op) {
+    case Op::OpenBill:
+      for (const BILL_ITEM& item : r.items) AppendRaw(out, item);
+      AppendRaw(out, r.head);
+      break;
+    case Op::PrintItem:
+      for (const BILL_ITEM& item : r.items) AppendRaw(out, item);
+      break;
+    case Op::EndBill:
+      AppendRaw(out, r.total);
+      AppendRaw(out, r.end);
+      break;
+    case Op::PrintBill:
+      for (const BILL_ITEM& item : r.items) AppendRaw(out, item);
+      AppendRaw(out, r.head);
+      AppendRaw(out, r.total);
+      AppendRaw(out, r.end);
+      break;
+    case Op::PrintNoFisc: AppendRaw(out, r.printout); break;
+    case Op::Report: AppendRaw(out, r.report); break;
+    case Op::Pgm: AppendRaw(out, r.pgm); break;
+    case Op::CheckPlu:
+      for (const FPRN_PLUITEM& item : r.plu) AppendRaw(out, item);
+      break;
+    default: break;
+  }
+  return out;
+}
+
+bool DecodeRecords(std::string_view in, uint32_t count, JobRequest& r) {
+  if (!TakeRaw(in, r.connect)) return false;
+  auto takeItems = [&] {
+    if (count > in.size() / sizeof(BILL_ITEM)) return false;
+    r.items.resize(count);
+    for (BILL_ITEM& item : r.items)
+      if (!TakeRaw(in, item)) return false;
+    return true;
+  };
+  bool ok = true;
+  switch (r.op) {
+    case Op::OpenBill: ok = takeItems() && TakeRaw(in, r.head); break;
+    case Op::PrintItem: ok = count == 1 && takeItems(); break;
+    case Op::EndBill: ok = TakeRaw(in, r.total) && TakeRaw(in, r.end); break;
+    case Op::PrintBill: ok = takeItems() && TakeRaw(in, r.head) && TakeRaw(in, r.total) && TakeRaw(in, r.end); break;
+    case Op::PrintNoFisc: ok = TakeRaw(in, r.printout); break;
+    case Op::Report: ok = TakeRaw(in, r.report); break;
+    case Op::Pgm: ok = TakeRaw(in, r.pgm); break;
+    case Op::CheckPlu:
+      if (count > in.size() / sizeof(FPRN_PLUITEM)) return false;
+      r.plu.resize(count);
+      for (FPRN_PLUITEM& item : r.plu) ok = ok && TakeRaw(in, item);
+      break;
+    default: break;
+  }
+  return ok && in.empty();
+}
+
+// One running job: its script of tasks and steps, pacing, faults and the break.
+class Server::Job {
+ public:
+  Job(Server& server, JobRequest& request, JobSink& sink, Settings& settings, Db& db)
+      : server_(server), r_(request), sink_(sink), settings_(settings), db_(db),
+        name_(OpName(request.op)) {}
+
+  void Execute() {
+    Message(1, "Start transmisji");
+    SimPrinter printer(db_, settings_, r_.connect);
+    struct Claim {
+      std::string key;
+      bool held;
+      ~Claim() {
+        if (held) DeviceClaims::Instance().Free(key);
+      }
+    } claim{printer.Key(), false};
+    bool waited = false;
+    claim.held = DeviceClaims::Instance().Claim(printer.Key(), [&] {
+      if (!waited) {
+        waited = true;
+        sink_.Progress(9, "Oczekiwanie na dane", 0, 0);
+      }
+      return BreakAsked();
+    });
+    if (!claim.held) throw Aborted{};
+    CheckText(r_.connect.CSERIALNUMBER, sizeof r_.connect.CSERIALNUMBER, "CSERIALNUMBER");
+    CheckText(r_.connect.CHOSTNAME, sizeof r_.connect.CHOSTNAME, "CHOSTNAME");
+    if (settings_.faults.Matches(settings_.faults.hangJob, name_)) Hang();
+    switch (r_.op) {
+      case Op::OpenBill: OpenBill(printer); break;
+      case Op::PrintItem: PrintItem(printer); break;
+      case Op::EndBill: EndBill(printer); break;
+      case Op::CancelBill: Single(printer, "Anulowanie paragonu", [&] { printer.CancelBill(); }); break;
+      case Op::PrintBill: PrintBill(printer); break;
+      case Op::PrintNoFisc: Single(printer, "Wydruk niefiskalny", [&] { printer.PrintOut(r_.printout); }); break;
+      case Op::Report: Single(printer, "Raport", [&] { printer.Report(r_.report); }); break;
+      case Op::ReadStatus: ReadStatus(printer); break;
+      case Op::ReadVat: ReadVat(printer); break;
+      case Op::Pgm: Single(printer, "Programowanie", [&] { printer.Program(r_.arg, r_.pgm); }); break;
+      case Op::ToDo:
+        Single(printer, fmt::format("Zadanie urządzenia {}", r_.arg), [&] { printer.Task(r_.arg); });
+        break;
+      case Op::OpenDrawer: Single(printer, "Otwarcie szuflady", [&] { printer.Drawer(); }); break;
+      case Op::CheckPlu: CheckPlu(printer); break;
+    }
+  }
+
+  bool TaskOpen() const { return taskOpen_; }
+
+ private:
+  bool BreakAsked() {
+    std::lock_guard lk(server_.lock_);
+    return server_.break_;
+  }
+
+  // Waits up to ms, or until a break is asked for.
+  void Pause(int ms) {
+    if (ms <= 0) return;
+    std::unique_lock lk(server_.lock_);
+    server_.changed_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return server_.break_; });
+  }
+
+  void Message(int code, const std::string& text, int value1 = 0) {
+    Pause(settings_.paceMs);
+    if (BreakAsked()) throw Aborted{};
+    sink_.Progress(code, text, value1, 0);
+  }
+
+  void Task(const std::string& text) {
+    Message(2, text);
+    taskOpen_ = true;
+  }
+
+  void TaskDone() {
+    Message(10, "");
+    taskOpen_ = false;
+  }
+
+  // One unit of work: told, then done; the injected faults strike here.
+  template <class Action>
+  void Step(int code, const std::string& text, int percent, Action action) {
+    ++step_;
+    Message(code, text, percent);
+    const Faults& f = settings_.faults;
+    if (f.Matches(f.slowJob, name_)) Pause(f.slowMs);
+    if (BreakAsked()) throw Aborted{};
+    if (f.Matches(f.failJob, name_) && f.failStep == step_)
+      throw DeviceError{err::kFault, fmt::format("Błąd mechanizmu drukującego (krok {})", step_)};
+    action();
+  }
+
+  void Hang() {
+    Task("Oczekiwanie na drukarkę");
+    sink_.Progress(4, "Drukarka nie odpowiada", 0, 0);
+    std::unique_lock lk(server_.lock_);
+    server_.changed_.wait(lk, [&] { return server_.break_; });
+    throw Aborted{};
+  }
+
+  template <class Action>
+  void Single(SimPrinter&, const std::string& task, Action action) {
+    Task(task);
+    Step(4, task, 100, action);
+    TaskDone();
+  }
+
+  void CheckItems(SimPrinter& printer) {
+    for (size_t i = 0; i < r_.items.size(); ++i) printer.CheckItem(r_.items[i], i);
+  }
+
+  void PrintItems(SimPrinter& printer) {
+    if (r_.items.empty()) return;
+    Task("Drukowanie pozycji");
+    for (size_t i = 0; i < r_.items.size(); ++i) {
+      const BILL_ITEM& item = r_.items[i];
+      Step(5, GetCString(item.CNAME), std::stoi(Percent(i + 1, r_.items.size())), [&] { printer.AddItem(item); });
+    }
+    TaskDone();
+  }
+
+  void Open(SimPrinter& printer) {
+    Task("Otwarcie paragonu");
+    Step(4, "Otwieranie paragonu", 0, [&] { printer.OpenBill(r_.head); });
+    TaskDone();
+  }
+
+  void Close(SimPrinter& printer) {
+    Task("Zamknięcie paragonu");
+    double card = r_.total.NCARD;
+    if ((r_.connect.NFLAGS & 8) != 0 && card > 0)
+      Step(4, "Autoryzacja płatności kartą", 30, [&] { printer.AuthorizeCard(r_.total, settings_.faults); });
+    Step(4, "Zamykanie paragonu", 60, [&] {
+      if (settings_.faults.endFails) throw DeviceError{err::kPaperOut, "Brak papieru"};
+      printer.EndBill(r_.total, r_.end);
+    });
+    if (settings_.faults.powerLoss) throw PowerLoss{};
+    TaskDone();
+  }
+
+  void OpenBill(SimPrinter& printer) {
+    printer.CheckHead(r_.head);
+    CheckItems(printer);
+    if (printer.BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
+    Open(printer);
+    PrintItems(printer);
+  }
+
+  void PrintItem(SimPrinter& printer) {
+    CheckItems(printer);
+    if (!printer.BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
+    PrintItems(printer);
+  }
+
+  void EndBill(SimPrinter& printer) {
+    printer.CheckEnd(r_.total, r_.end);
+    if (!printer.BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
+    Close(printer);
+  }
+
+  void PrintBill(SimPrinter& printer) {
+    printer.CheckHead(r_.head);
+    CheckItems(printer);
+    printer.CheckEnd(r_.total, r_.end);
+    printer.CheckTotal(r_.items, r_.total);
+    if (printer.BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
+    Open(printer);
+    PrintItems(printer);
+    Close(printer);
+  }
+
+  void ReadStatus(SimPrinter& printer) {
+    Task("Odczyt statusu drukarki");
+    Step(4, "Odczyt statusu", 100, [&] {
+      FPRN_STATUS status = printer.Status();
+      FPRN_VAT vat = printer.Vat();
+      if (r_.statusCallback && !settings_.faults.noStatus) sink_.Status(status, vat);
+    });
+    TaskDone();
+  }
+
+  void ReadVat(SimPrinter& printer) {
+    Task("Odczyt stawek VAT");
+    int records = settings_.faults.vatRecords;
+    for (int i = 0; i < records; ++i) {
+      Step(4, "Odczyt stawek VAT", (i + 1) * 100 / records, [&] {
+        FPRN_VAT vat = printer.Vat();
+        if (r_.vatCallback) sink_.Vat(vat);
+      });
+    }
+    TaskDone();
+  }
+
+  void CheckPlu(SimPrinter& printer) {
+    Task("Kontrola bazy towarowej");
+    for (size_t i = 0; i < r_.plu.size(); ++i) {
+      std::string answer;
+      int percent = std::stoi(Percent(i + 1, r_.plu.size()));
+      Step(5, GetCString(r_.plu[i].CNAME), percent, [&] { answer = printer.CheckPlu(r_.plu[i]); });
+      Message(4, answer, percent);
+    }
+    TaskDone();
+  }
+
+  Server& server_;
+  JobRequest& r_;
+  JobSink& sink_;
+  Settings& settings_;
+  Db& db_;
+  std::string name_;
+  bool taskOpen_ = false;
+  int step_ = 0;
+};
+
+Server::Server(SettingsSource settings) : settings_(std::move(settings)) {}
+
+Server::~Server() {
+  {
+    std::lock_guard lk(lock_);
+    if (binds_ > 1) binds_ = 1;
+  }
+  Release();
+  if (worker_.joinable()) worker_.join();
+}
+
+int Server::Bind() {
+  Settings settings = settings_();
+  std::lock_guard lk(lock_);
+  if (settings.faults.bindFails) {
+    error_ = err::kRefused;
+    errorText_ = "Drukarka nie odpowiada na próbę połączenia";
+    return 0;
+  }
+  if (binds_ == 0) {
+    try {
+      std::filesystem::create_directories(settings.stateDir);
+      auto db = std::make_shared<Db>(StateFile(settings.stateDir));
+      EnsureSchema(*db);
+      db_ = std::move(db);
+    } catch (const std::exception& e) {
+      error_ = err::kState;
+      errorText_ = fmt::format("Nie można otworzyć pamięci drukarki w {}: {}", settings.stateDir.string(), e.what());
+      return 0;
+    }
+  }
+  ++binds_;
+  return 1;
+}
+
+void Server::Release() {
+  std::thread finished;
+  {
+    std::lock_guard lk(lock_);
+    if (binds_ == 0) return;
+    if (--binds_ > 0) return;
+    break_ = true;
+    finished = std::move(worker_);
+  }
+  changed_.notify_all();
+  if (finished.joinable()) {
+    if (finished.get_id() == std::this_thread::get_id()) finished.detach();
+    else finished.join();
+  }
+  std::lock_guard lk(lock_);
+  if (binds_ == 0) db_.reset();
+}
+
+int Server::Binds() const {
+  std::lock_guard lk(lock_);
+  return binds_;
+}
+
+void Server::Log(const JobRequest& request) {
+  std::shared_ptr<Db> db;
+  {
+    std::lock_guard lk(lock_);
+    db = db_;
+  }
+  std::string args = fmt::format("count={} arg={}", RecordCount(request), request.arg);
+  try {
+    if (!db) {
+      Settings settings = settings_();
+      std::filesystem::create_directories(settings.stateDir);
+      db = std::make_shared<Db>(StateFile(settings.stateDir));
+      EnsureSchema(*db);
+    }
+    LogCall(*db, OpName(request.op), args, EncodeRecords(request));
+  } catch (const std::exception&) {
+    // The log is for tests; a call is never refused because it could not be written down.
+  }
+}
+
+int Server::Refuse(JobSink& sink, int code, const std::string& text) {
+  {
+    std::lock_guard lk(lock_);
+    error_ = code;
+    errorText_ = text;
+  }
+  sink.Progress(6, text, 0, code);
+  sink.End(8, text, code);
+  return 0;
+}
+
+int Server::Start(JobRequest request, std::shared_ptr<JobSink> sink) {
+  Log(request);
+  Settings settings = settings_();
+  std::unique_lock lk(lock_);
+  if (binds_ == 0) {
+    lk.unlock();
+    return Refuse(*sink, err::kNotBound, "Brak połączenia z serwerem drukarki");
+  }
+  // The end code has gone out; the job thread is only returning.
+  changed_.wait_for(lk, 2s, [&] { return state_ != State::Ending; });
+  if (state_ != State::Idle) {
+    lk.unlock();
+    return Refuse(*sink, err::kBusy, "Drukarka jest zajęta innym zadaniem");
+  }
+  if (worker_.joinable()) worker_.join();
+  error_ = 0;
+  errorText_.clear();
+  break_ = false;
+  state_ = State::Running;
+  worker_ = std::thread(&Server::Run, this, std::move(request), std::move(sink), std::move(settings), db_);
+  return 1;
+}
+
+void Server::Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings settings, std::shared_ptr<Db> db) {
+  Job job(*this, request, *sink, settings, *db);
+  auto fail = [&](int code, const std::string& text, bool aborted) {
+    if (!aborted) sink->Progress(6, text, 0, code);
+    if (job.TaskOpen() || aborted) sink->Progress(7, text, 0, code);
+    Finish(*sink, 8, code, text);
+  };
+  try {
+    job.Execute();
+    Finish(*sink, 11, 0, "");
+  } catch (const Aborted&) {
+    fail(err::kAborted, "Przerwano na żądanie użytkownika", true);
+  } catch (const DeviceError& e) {
+    fail(e.code, e.text, false);
+  } catch (const PowerLoss&) {
+    try {
+      SimPrinter(*db, settings, request.connect).RecordPowerLoss();
+    } catch (...) {
+    }
+    if (onPowerLoss_) onPowerLoss_();
+    fail(err::kNoAnswer, "Brak odpowiedzi drukarki", false);
+  } catch (const DbError& e) {
+    fail(err::kState, std::string("Błąd pamięci drukarki: ") + e.what(), false);
+  } catch (const std::exception& e) {
+    fail(err::kState, std::string("Błąd drukarki: ") + e.what(), false);
+  }
+}
+
+void Server::Finish(JobSink& sink, int endCode, int error, const std::string& text) {
+  {
+    std::lock_guard lk(lock_);
+    error_ = error;
+    errorText_ = text;
+    state_ = State::Ending;
+  }
+  sink.End(endCode, text, error);
+  {
+    std::lock_guard lk(lock_);
+    state_ = State::Idle;
+  }
+  changed_.notify_all();
+}
+
+bool Server::IsDone() const {
+  std::lock_guard lk(lock_);
+  return state_ == State::Idle;
+}
+
+void Server::Break() {
+  {
+    std::lock_guard lk(lock_);
+    if (state_ != State::Running) return;
+    break_ = true;
+  }
+  changed_.notify_all();
+}
+
+int Server::Error() const {
+  std::lock_guard lk(lock_);
+  return error_;
+}
+
+std::string Server::ErrorText() const {
+  std::lock_guard lk(lock_);
+  return errorText_;
+}
+
+}  // namespace kv::printer

@@ -1,0 +1,98 @@
+#include "platform/printer/sim/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kv::printer {
+namespace {
+
+std::string Trim(std::string s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+int ToInt(const std::string& s, int fallback) {
+  try {
+    return std::stoi(s);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+// "JOB:N" into its two halves.
+std::pair<std::string, int> JobAndNumber(const std::string& value) {
+  size_t colon = value.find(':');
+  if (colon == std::string::npos) return {value, 0};
+  return {Trim(value.substr(0, colon)), ToInt(Trim(value.substr(colon + 1)), 0)};
+}
+
+void Apply(Settings& s, const std::string& key, const std::string& value) {
+  if (key == "pace_ms") s.paceMs = std::max(0, ToInt(value, s.paceMs));
+  else if (key == "bind_fail") s.faults.bindFails = value == "1";
+  else if (key == "fail") std::tie(s.faults.failJob, s.faults.failStep) = JobAndNumber(value);
+  else if (key == "hang") s.faults.hangJob = value;
+  else if (key == "slow") std::tie(s.faults.slowJob, s.faults.slowMs) = JobAndNumber(value);
+  else if (key == "end_fail") s.faults.endFails = value == "1";
+  else if (key == "power_loss") s.faults.powerLoss = value == "1";
+  else if (key == "vat_records") s.faults.vatRecords = std::max(0, ToInt(value, 1));
+  else if (key == "no_status") s.faults.noStatus = value == "1";
+  else if (key == "card") s.faults.card = value;
+  else if (key == "np_letter" && value.size() == 1) s.npLetter = value[0];
+  else if (key == "special_letter" && value.size() == 1) s.specialLetter = value[0];
+  else if (key == "vat") {
+    std::stringstream in(value);
+    std::string part;
+    for (size_t i = 0; i < s.vat.size() && std::getline(in, part, ','); ++i) {
+      try {
+        s.vat[i] = std::stod(Trim(part));
+      } catch (...) {
+      }
+    }
+  }
+}
+
+void ApplyPairs(Settings& s, const std::string& text, char separator) {
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line, separator)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    Apply(s, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  }
+}
+
+}  // namespace
+
+std::filesystem::path DefaultStateDir() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) return std::filesystem::path(data) / "korvel" / "printer";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share" / "korvel" / "printer";
+}
+
+std::filesystem::path StateDirSetting() {
+  const char* dir = std::getenv("KV_PRINTER_STATE");
+  return dir && *dir ? std::filesystem::path(dir) : DefaultStateDir();
+}
+
+Settings LoadSettings() { return LoadSettings(StateDirSetting()); }
+
+Settings LoadSettings(const std::filesystem::path& stateDir) {
+  Settings s;
+  s.stateDir = stateDir;
+  std::ifstream file(stateDir / "printer.conf");
+  if (file) {
+    std::stringstream text;
+    text << file.rdbuf();
+    ApplyPairs(s, text.str(), '\n');
+  }
+  if (const char* pace = std::getenv("KV_PRINTER_PACE_MS"); pace && *pace) Apply(s, "pace_ms", pace);
+  if (const char* faults = std::getenv("KV_PRINTER_FAULTS"); faults && *faults) ApplyPairs(s, faults, ';');
+  return s;
+}
+
+}  // namespace kv::printer

@@ -1,0 +1,61 @@
+#pragma once
+// Settings of the simulated printer: where its state lives, how fast it talks, and the faults
+// it is told to show. Read from the environment and from the file "printer.conf" in the state
+// folder (one key=value a line, '#' starts a comment); the environment wins.
+//
+//   KV_PRINTER_STATE      state folder (default ~/.local/share/korvel/printer)
+//   KV_PRINTER_PACE_MS    pause between progress messages, ms (default 30); file key pace_ms
+//   KV_PRINTER_FAULTS     faults as "key=value;key=value", same keys as the file:
+//     bind_fail=1               every bind fails
+//     fail=JOB:K                error at step K of job JOB
+//     hang=JOB                  the job never ends until it is broken off
+//     slow=JOB:MS               every step of the job takes MS longer
+//     end_fail=1                ending a bill fails after its items were printed (paper out)
+//     power_loss=1              power goes after a receipt is printed, before the answer
+//     vat_records=N             a VAT read delivers N records
+//     no_status=1               a status read never calls the status callback
+//     card=declined|timeout     an online end of bill paid by card is declined or times out
+//   JOB is one of open_bill, print_item, end_bill, cancel_bill, print_bill, print_nofisc, report,
+//   read_status, read_vat, pgm, todo, open_drawer, check_plu, or "any".
+//   Devices created afresh take vat=23,8,5,0,-1,-2,-2,-2, np_letter=G, special_letter=F.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace kv::printer {
+
+struct Faults {
+  bool bindFails = false;
+  std::string failJob;
+  int failStep = 0;
+  std::string hangJob;
+  std::string slowJob;
+  int slowMs = 0;
+  bool endFails = false;
+  bool powerLoss = false;
+  int vatRecords = 1;
+  bool noStatus = false;
+  std::string card;  // "", "declined", "timeout"
+
+  bool Matches(const std::string& pattern, const std::string& job) const {
+    return !pattern.empty() && (pattern == job || pattern == "any");
+  }
+};
+
+struct Settings {
+  std::filesystem::path stateDir;
+  int paceMs = 30;
+  Faults faults;
+  std::array<double, 8> vat = {23, 8, 5, 0, -1, -2, -2, -2};
+  char npLetter = 'G';
+  char specialLetter = 'F';
+};
+
+std::filesystem::path DefaultStateDir();
+std::filesystem::path StateDirSetting();
+// Reads the settings afresh (the file may change between jobs).
+Settings LoadSettings();
+Settings LoadSettings(const std::filesystem::path& stateDir);
+
+}  // namespace kv::printer

@@ -1,0 +1,195 @@
+// The remote client against kvprinterd on loopback, and the framing underneath.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "common/telzor.h"
+#include "platform/printer/net/protocol.h"
+#include "platform/printer/net/remote_server.h"
+#include "platform/printer/sim/errors.h"
+#include "platform/printer/sim/printer.h"
+#include "tests/platform/printer/printer_fixture.h"
+#include "tests/platform/printer/records.h"
+
+namespace kv::testing {
+namespace {
+
+TEST(Frames, RoundTripAndCorruption) {
+  EXPECT_EQ(printer::net::Crc16("123456789"), 0x29B1);  // CRC-16/CCITT-FALSE check value
+  std::string frame = printer::net::EncodeFrame(printer::net::Msg::Progress, "payload");
+  ASSERT_EQ(frame.size(), 4 + 2 + 7 + 2u);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  printer::net::Socket a(fds[0]), b(fds[1]);
+  std::string corrupt = frame;
+  corrupt[8] ^= 1;
+  ASSERT_TRUE(a.SendAll(frame + corrupt, 1000));
+  printer::net::FrameReader reader;
+  printer::net::Frame got;
+  ASSERT_EQ(reader.Next(b, got, 1000), printer::net::ReadResult::Frame);
+  EXPECT_EQ(got.type, printer::net::Msg::Progress);
+  EXPECT_EQ(got.payload, "payload");
+  EXPECT_EQ(reader.Next(b, got, 1000), printer::net::ReadResult::Corrupt);
+}
+
+TEST(RemoteServerOptions, OtherAddressThanLoopbackNeedsAToken) {
+  printer::net::RemoteOptions options;
+  options.listen = "0.0.0.0";
+  EXPECT_THROW(printer::net::RemoteServer{options}, std::runtime_error);
+  options.token = "sekret";
+  EXPECT_NO_THROW(printer::net::RemoteServer{options});
+  EXPECT_TRUE(printer::net::IsLoopback("127.0.0.1"));
+  EXPECT_TRUE(printer::net::IsLoopback("::1"));
+  EXPECT_FALSE(printer::net::IsLoopback("192.168.1.10"));
+}
+
+class Telzor : public ::testing::Test {
+ protected:
+  void SetUp() override { Recorder::Get().Clear(); }
+  void TearDown() override {
+    while (binds_ > 0) Unbind();
+  }
+  int32_t TryBind(const std::string& port) { return BindToServer("127.0.0.1", port.c_str()); }
+  void Bind(const Daemon& daemon) {
+    ASSERT_EQ(TryBind(daemon.Port()), 1) << Error();
+    ++binds_;
+  }
+  void Unbind() {
+    FreeBinding();
+    --binds_;
+  }
+  int Finish() {
+    EXPECT_TRUE(WaitFor([] { return R_FPrnIsDone(nullptr) == 1; })) << "the job did not end";
+    return R_FPrnError();
+  }
+  std::string Error() { return FromCp1250(R_FPrnErrMsg()); }
+  printer::DeviceSnapshot Device() { return printer::ReadDevice(state_.Dir(), KeyOf()); }
+
+  StateFolder state_;
+  FPRN_CONNECT c_ = Connect();
+  int binds_ = 0;
+};
+
+TEST_F(Telzor, BillThroughTheDaemon) {
+  Daemon daemon(state_.Dir());
+  Bind(daemon);
+  Bind(daemon);  // a bind inside a bind
+  Unbind();
+  std::vector<BILL_ITEM> items = {Item("Zdalny", 23, 10.00), Item("Drugi", 8, 5.00, 2)};
+  FPRN_BILLHEAD head = Head(1);
+  ASSERT_EQ(R_FPrnOpenBill(&c_, items.data(), 2, &head), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  BILL_TOTAL total = Total(20.00, 20.00);
+  FPRN_BILLEND end = End();
+  ASSERT_EQ(R_FPrnEndBill(&c_, &total, &end), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  EXPECT_EQ(Recorder::Get().EndCodes(), 2);
+  EXPECT_EQ(Recorder::Get().Codes().front(), 1);
+  EXPECT_EQ(Device().receipts, 1);
+  ASSERT_EQ(R_FPrnReadStatus(&c_, &Recorder::OnStatus), 1);
+  ASSERT_EQ(Finish(), 0);
+  ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
+  EXPECT_EQ(Recorder::Get().Statuses()[0].NNOBILL, 1u);
+  ASSERT_EQ(R_FPrnCancelBill(&c_), 1);
+  EXPECT_EQ(Finish(), printer::err::kNoBill);
+  EXPECT_EQ(Error(), "Brak otwartego paragonu");
+}
+
+TEST_F(Telzor, BreakOfANeverEndingJob) {
+  state_.Configure("hang=open_drawer\n");
+  Daemon daemon(state_.Dir());
+  Bind(daemon);
+  ASSERT_EQ(R_FPrnOpenDrawer(&c_), 1);
+  EXPECT_EQ(R_FPrnIsDone(&c_), 0);
+  FPRN_REPORT report{};
+  EXPECT_EQ(R_FPrnReport(&c_, &report), 0) << "one job at a time";
+  R_FPrnBreakJob(&c_);
+  EXPECT_EQ(Finish(), printer::err::kAborted);
+  std::vector<int> codes = Recorder::Get().Codes();
+  EXPECT_EQ(codes.back(), 8);
+}
+
+TEST_F(Telzor, TokenIsRequiredWhenSet) {
+  Daemon daemon(state_.Dir(), {}, {"KV_PRINTER_TOKEN=wspolny-klucz"});
+  EXPECT_EQ(TryBind(daemon.Port()), 0);
+  EXPECT_EQ(R_FPrnError(), printer::err::kRefused);
+  EXPECT_NE(Error().find("klucz"), std::string::npos);
+  setenv("KV_PRINTER_TOKEN", "zly-klucz", 1);
+  EXPECT_EQ(TryBind(daemon.Port()), 0);
+  setenv("KV_PRINTER_TOKEN", "wspolny-klucz", 1);
+  Bind(daemon);
+  ASSERT_EQ(R_FPrnOpenDrawer(&c_), 1);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(Telzor, NoServerOrASilentOneFailsWithinTheTimeLimit) {
+  setenv("KV_PRINTER_TIMEOUT_MS", "300", 1);
+  // Nothing listens: the bind fails at once.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::string closedPort = std::to_string(ntohs(addr.sin_port));
+  close(probe);
+  EXPECT_EQ(TryBind(closedPort), 0);
+  EXPECT_EQ(R_FPrnError(), printer::err::kNoServer);
+  EXPECT_NE(Error().find("127.0.0.1:" + closedPort), std::string::npos);
+
+  // Something listens and never answers: the bind gives up after the time limit.
+  int silent = socket(AF_INET, SOCK_STREAM, 0);
+  addr.sin_port = 0;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  len = sizeof addr;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+  EXPECT_EQ(TryBind(std::to_string(ntohs(addr.sin_port))), 0);
+  EXPECT_EQ(R_FPrnError(), printer::err::kServerSilent);
+  close(silent);
+
+  EXPECT_EQ(BindToServer("127.0.0.1", "abc"), 0);
+  EXPECT_EQ(R_FPrnError(), printer::err::kAddress);
+  EXPECT_EQ(R_FPrnIsDone(&c_), 1);
+}
+
+TEST_F(Telzor, PowerLossTakesTheServerDownAndARestartCountsTheReceiptOnce) {
+  state_.Configure("power_loss=1\n");
+  auto daemon = std::make_unique<Daemon>(state_.Dir());
+  Bind(*daemon);
+  BILL_ITEM item = Item("Awaria", 23, 7.00);
+  FPRN_BILLHEAD head = Head();
+  BILL_TOTAL total = Total(7.00, 10.00);
+  FPRN_BILLEND end = End();
+  ASSERT_EQ(R_FPrnPrintBill(&c_, &item, 1, &head, &total, &end), 1);
+  EXPECT_EQ(Finish(), printer::err::kNoServer) << Error();
+  EXPECT_EQ(Recorder::Get().EndCodes(), 1);
+  daemon->Wait();
+  Unbind();
+
+  state_.Configure("");
+  daemon = std::make_unique<Daemon>(state_.Dir());
+  Bind(*daemon);
+  Recorder::Get().Clear();
+  ASSERT_EQ(R_FPrnReadStatus(&c_, &Recorder::OnStatus), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
+  EXPECT_EQ(Recorder::Get().Statuses()[0].NNOBILL, 1u);
+  EXPECT_FALSE(Device().billOpen);
+}
+
+TEST_F(Telzor, JobOnALostConnectionFailsCleanly) {
+  auto daemon = std::make_unique<Daemon>(state_.Dir());
+  Bind(*daemon);
+  daemon->Stop();
+  ASSERT_TRUE(WaitFor([&] {
+    R_FPrnOpenDrawer(&c_);
+    WaitFor([] { return R_FPrnIsDone(nullptr) == 1; });
+    return R_FPrnError() == printer::err::kNoServer;
+  }));
+  EXPECT_EQ(Recorder::Get().Codes().back(), 8);
+}
+
+}  // namespace
+}  // namespace kv::testing
