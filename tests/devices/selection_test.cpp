@@ -66,18 +66,18 @@ TEST_F(SelectionTest, CountThenEveryRowThenTheWarningPastTheEnd) {
   ASSERT_EQ(ReadArticle(r), 1);
   EXPECT_EQ(r.plu.NPLU, 1u);
   EXPECT_EQ(GetCString(r.plu.CNAME), "Alfa");
-  EXPECT_EQ(r.plu.NVAT, 23.0) << "the host's rate, looked up while the selection is open";
-  EXPECT_EQ(r.plu.NPRICE, 12.5);
+  EXPECT_EQ(double{r.plu.NVAT}, 23.0) << "the host's rate, looked up while the selection is open";
+  EXPECT_EQ(double{r.plu.NPRICE}, 12.5);
   EXPECT_EQ(r.art.NID_KAT, 4u);
 
   ASSERT_EQ(ReadArticle(r), 1) << "the VAT look-up left the selection where it was";
   EXPECT_EQ(r.plu.NPLU, 2u);
-  EXPECT_EQ(r.plu.NVAT, -1.0);
+  EXPECT_EQ(double{r.plu.NVAT}, -1.0);
   EXPECT_EQ(r.art.NID_KAT, 0u) << "a NULL id column arrives as 0";
 
   ASSERT_EQ(ReadArticle(r), 1);
   EXPECT_EQ(r.plu.NPLU, 3u);
-  EXPECT_EQ(r.plu.NVAT, -2.0);
+  EXPECT_EQ(double{r.plu.NVAT}, -2.0);
   EXPECT_TRUE(Boxes().empty());
 
   const Read before = r;
