@@ -1,0 +1,132 @@
+#pragma once
+// Process-wide state of the toolkit: the window registry, the clock, the headless backend with
+// its agent, and the records of what was shown. Every part is guarded: windows of several
+// threads use it at once.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/model.h"
+#include "platform/toolkit/session.h"
+
+namespace kv::tk::detail {
+
+class Recorder {
+ public:
+  void Box(BoxRecord r);
+  void Beep();
+  void Help(HelpRecord r);
+  void Tooltip(TooltipRecord r);
+  std::vector<BoxRecord> Boxes() const;
+  int Beeps() const;
+  std::vector<HelpRecord> HelpTopics() const;
+  std::vector<TooltipRecord> Tooltips() const;
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<BoxRecord> boxes_;
+  int beeps_ = 0;
+  std::vector<HelpRecord> help_;
+  std::vector<TooltipRecord> tooltips_;
+};
+
+// The scripted user: hands out the steps of its scenes to the windows they name.
+class Agent {
+ public:
+  void Reset();
+  void Add(Script script);
+  void SetIdleLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds IdleLimit() const;
+  void OnFailure(std::function<void(const std::string&)> handler);
+  void SetTranscript(std::function<void(const std::string&)> sink);
+
+  // The next step for this window, when the current scene names it.
+  std::optional<Step> Next(const WindowImpl& w);
+  // The scene's next step when it is a menu choice for this window.
+  std::optional<Step> NextMenu(const WindowImpl& w);
+  std::string Expected();  // what the current scene waits for
+  void Transcript(const WindowImpl& w, const std::string& what);
+
+  void Fail(const std::string& message);
+  bool Failed() const { return failed_.load(); }
+  std::vector<std::string> Failures() const;
+  bool Done() const;
+
+ private:
+  bool Matches(const WindowImpl& w);  // the current scene names the window
+  void SkipEmpty();
+  void Advance();
+
+  mutable std::mutex mutex_;
+  std::vector<Scene> scenes_;
+  size_t scene_ = 0;
+  size_t step_ = 0;
+  std::chrono::milliseconds idleLimit_{5000};
+  std::function<void(const std::string&)> onFailure_;
+  std::function<void(const std::string&)> transcript_;
+  std::vector<std::string> failures_;
+  std::atomic<bool> failed_{false};
+};
+
+// A backend mirrors the model and feeds it input. The headless one asks the agent; a windowed
+// one would draw the window and pass on what the user does.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void Opened(WindowImpl&) {}
+  virtual void Closed(WindowImpl&) {}
+  // The loop has nothing queued: feed input, or wait for posted events and the timer.
+  virtual void Idle(WindowImpl& w) = 0;
+  // A popup menu of the window: the position chosen, 0 for none.
+  virtual int Menu(WindowImpl& w, const PopupMenu& menu) = 0;
+};
+
+Backend& Headless();
+
+class Runtime {
+ public:
+  static Runtime& Get();
+
+  int64_t Now();  // the clock of timers
+  Clock* CurrentClock();
+  void SetClock(Clock* clock);
+
+  int32_t Register(std::shared_ptr<Mailbox> mailbox);
+  void Unregister(int32_t handle);
+  std::shared_ptr<Mailbox> Find(int32_t handle);
+
+  Agent& agent() { return agent_; }
+  Backend& backend() { return *backend_.load(); }
+  void SetBackend(Backend* b) { backend_.store(b ? b : &Headless()); }
+  Recorder& recorder() { return recorder_; }
+  Theme theme();
+  void SetTheme(const Theme& t);
+  std::atomic<bool> sessionOpen{false};
+
+ private:
+  std::atomic<Clock*> clock_{nullptr};
+  std::atomic<Backend*> backend_{&Headless()};
+  std::mutex registryMutex_;
+  std::map<int32_t, std::shared_ptr<Mailbox>> windows_;
+  int32_t nextHandle_ = 0x10001;
+  Agent agent_;
+  Recorder recorder_;
+  std::mutex themeMutex_;
+  Theme theme_;
+};
+
+// Carries out one step on the window; false (with the reason) when the step does not fit it.
+bool Perform(WindowImpl& w, const Step& step, std::string& error);
+std::string RenderImpl(const WindowImpl& w, const PopupMenu* popup = nullptr);
+
+// Modal windows of the calling thread, innermost last.
+std::vector<WindowImpl*>& ThreadStack();
+
+}  // namespace kv::tk::detail

@@ -1,0 +1,102 @@
+// Pictures, host dates and times, key names, and queue sorting.
+#include <gtest/gtest.h>
+
+#include "common/toolkit_list.h"
+
+namespace kv::tk {
+namespace {
+
+TEST(Pictures, NumbersShowACommaAndBlanksBetweenThousands) {
+  struct Case {
+    Picture picture;
+    const char* text;
+    const char* shown;  // nullptr: refused
+  } cases[] = {
+      {Picture::Number(15, 2), "1234,5", "1 234,50"},
+      {Picture::Number(15, 2), "1 234 567.891", "1 234 567,89"},
+      {Picture::Number(15, 2), "-0,005", "-0,01"},
+      {Picture::Number(15, 2), "", "0,00"},
+      {Picture::Number(15, 6), "3,1", "3,100000"},
+      {Picture::Number(10, 0), "999999", "999 999"},
+      {Picture::Number(15, 2, false), "-5", nullptr},
+      {Picture::Number(15, 2), "12a", nullptr},
+      {Picture::Date(), "1.2.2024", "01.02.2024"},
+      {Picture::Date(), "01022024", "01.02.2024"},
+      {Picture::Date(), "29.02.2023", nullptr},
+      {Picture::Date(), "", ""},
+      {Picture::Time(), "7:05", "07:05"},
+      {Picture::Time(), "2360", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.picture.Accepts(c.text), c.shown != nullptr) << c.text;
+    if (c.shown) {
+      EXPECT_EQ(c.picture.Normalize(c.text), c.shown) << c.text;
+    }
+  }
+  Picture blank = Picture::Number(15, 2);
+  blank.blankZero = true;
+  EXPECT_EQ(blank.FormatNumber(Decimal()), "");
+  EXPECT_EQ(FormatAmount(Decimal::FromUnits(-1'234'567'000'000), 2), "-1 234 567,00");
+}
+
+TEST(Pictures, HostDaysAndTimes) {
+  EXPECT_EQ(FormatDate(36163), "01.01.1900");
+  EXPECT_EQ(ParseDate("01.01.1900"), 36163);
+  EXPECT_EQ(FormatDate(4), "01.01.1801");
+  EXPECT_EQ(FormatDate(0), "");
+  EXPECT_EQ(ParseDate("31.12.2024").value() - ParseDate("01.01.2024").value(), 365);
+  EXPECT_EQ(ParseTime("00:00"), 1);
+  EXPECT_EQ(ParseTime("12:30"), 12 * 360000 + 30 * 6000 + 1);
+  EXPECT_EQ(FormatTime(12 * 360000 + 30 * 6000 + 1), "12:30");
+  EXPECT_EQ(FormatTime(0), "");
+}
+
+TEST(Keys, NamesAndCodesMatch) {
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {
+      {"F10", 121}, {"Shift+F10", 377}, {"Ctrl+Shift+F10", 889}, {"Alt", 1024}, {"Esc", 27},
+      {"Enter", 13}, {"Shift+Tab", 265}, {"Shift+Enter", 269}, {"Ctrl+A", 577}, {"Ins", 45},
+      {"Del", 46}, {"Num+", 107}, {"Num-", 109}, {"Num*", 106}, {"Space", 32}, {"F2", 113},
+      {"MouseLeft", 1}, {"Shift+MouseLeft", 257}, {"Ctrl+MouseLeft", 513}, {"Alt+F4", 1024 + 115},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyFromName(c.name), c.code) << c.name;
+    EXPECT_EQ(KeyFromName(KeyName(c.code)), c.code) << c.name;
+  }
+  EXPECT_EQ(KeyFromName("escape"), 27);
+  EXPECT_EQ(KeyFromName("272"), 272);
+  EXPECT_EQ(KeyFromName("Hyper"), 0);
+  EXPECT_EQ(CtrlKey('o'), 512 + 'O');
+}
+
+TEST(Queues, SortByFieldsInPolishOrderNumbersByValue) {
+  Queue q({"NAZWA"});
+  q.AddField("KWOTA", true);
+  q.Append({"żaba", "10"});
+  q.Append({"Zebra", "9"});
+  q.Append({"ąb", "100"});
+  q.Append({"Ab", "9"});
+  q.Append({"zebra", "1"});
+  auto column = [&](int field) {
+    std::vector<std::string> out;
+    for (int r = 1; r <= q.Records(); ++r) out.push_back(q.Get(r, field));
+    return out;
+  };
+  q.Sort("+NAZWA");
+  EXPECT_EQ(column(1), (std::vector<std::string>{"Ab", "ąb", "zebra", "Zebra", "żaba"}));
+  q.Sort("-KWOTA,+UPPER(NAZWA)");
+  EXPECT_EQ(column(2), (std::vector<std::string>{"100", "10", "9", "9", "1"}));
+  EXPECT_EQ(column(1)[2], "Ab");
+  q.Sort("+UPPER(nazwa)");  // equal when case is ignored: kept in their order
+  EXPECT_EQ(column(1)[2], "Zebra");
+  EXPECT_EQ(column(1)[3], "zebra");
+  EXPECT_THROW(q.Sort("+BRAK"), std::invalid_argument);
+  EXPECT_EQ(q.Find(1, "ąb"), 2);
+  EXPECT_EQ(q.GetLong(2, "kwota"), 100);
+  EXPECT_EQ(q.Get(99, 1), "");
+}
+
+}  // namespace
+}  // namespace kv::tk
