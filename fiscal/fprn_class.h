@@ -40,21 +40,6 @@ class KV_EXPORT FPrnHold {
   static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
 };
 
-// One level of the hold for as long as it lives, when it could be taken.
-class KV_EXPORT FPrnHoldGuard {
- public:
-  FPrnHoldGuard() : held_(FPrnHold::Acquire()) {}
-  ~FPrnHoldGuard() {
-    if (held_) FPrnHold::Release();
-  }
-  FPrnHoldGuard(const FPrnHoldGuard&) = delete;
-  FPrnHoldGuard& operator=(const FPrnHoldGuard&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  bool held_;
-};
-
 // Keeps one handle of the process-wide table for the progress callback; a copy registers anew.
 class KV_EXPORT FPrnCallbackHandle {
  public:

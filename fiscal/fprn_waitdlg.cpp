@@ -146,7 +146,7 @@ Controls Build(Window& w, const DialogTraits& t, WaitDlgDisplayState& display) {
                           {.heading = "Opis", .width = 192, .field = "E_CDESC"}});
     y += 98;
   }
-  w.AddString({150, y + 3, 20, 10}, "Esc");
+  w.AddString({150, y, 20, 10}, "Esc");
   c.breakButton = w.Add({.type = tk::kCtlButton, .rect = {176, y, 76, 16}, .text = "Przerwij", .key = tk::kKeyEsc,
                          .closes = true});
   w.SetPosition({0, 0, 260, y + 22});
@@ -185,6 +185,7 @@ class WaitDlg : public scan::WindowBase {
     ResetProgressMailbox();  // nothing of an earlier job passes for this one's
     Show(w);
     SetWaitDlgTarget(0, w.Handle());
+    targeted_ = true;
     if (!traits_.binds && device_.M_NJOBMODE == 101) HideAll(w);
     device_.M_PPROGRESSFUNC = &FPrnProgressCallback;
     WaitDlgOpen.store(1);
@@ -197,10 +198,7 @@ class WaitDlg : public scan::WindowBase {
     return Level::Benign;
   }
 
-  void OnKill(Window&) override {
-    WaitDlgOpen.store(0);
-    Release();
-  }
+  void OnKill(Window&) override { Release(); }
 
   Level TakeEvent(Window& w) override {
     Level base = WindowBase::TakeEvent(w);
@@ -248,7 +246,10 @@ class WaitDlg : public scan::WindowBase {
     return held_;
   }
 
+  // Gives back what the dialog took: the progress events, then the binding and the hold.
   void Release() {
+    if (targeted_) WaitDlgOpen.store(0);
+    targeted_ = false;
     if (bound_) device_.Delete();
     bound_ = false;
     if (held_) FPrnHold::Release();
@@ -428,6 +429,7 @@ class WaitDlg : public scan::WindowBase {
   bool failed_ = false;
   bool bound_ = false;
   bool held_ = false;
+  bool targeted_ = false;  // the display and the progress events are this dialog's
 };
 
 }  // namespace
@@ -441,7 +443,6 @@ WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job) {
     w.Run(dialog);
     return dialog.Result();
   } catch (...) {
-    WaitDlgOpen.store(0);
     return {.failed = true};
   }
 }

@@ -233,6 +233,18 @@ TEST_F(JobRunners, EndBillAuthOnADeclinedCardAnswersZero) {
   EXPECT_EQ(device_.M_LONLINE, 0u);
 }
 
+TEST_F(JobRunners, DrawerAndCashJobsRunInTheSmallDialog) {
+  session_.Add(Script().Window("Drukarka fiskalna - otwórz szufladę").Focus("Przerwij"));
+  FPrnDoDrawerJob(device_, FPrnJobCode::kOpenDrawer);
+  EXPECT_EQ(LastOp(), "open_drawer");
+  device_.M_PRINTOUT = Printout(FPrnPrintoutKind::kDepositRefund);
+  session_.Add(Script().Window("Drukarka fiskalna - zwrot kaucji").Focus("Przerwij"));
+  FPrnDoCashJob(device_, FPrnJobCode::kPrintout);
+  EXPECT_EQ(LastOp(), "print_nofisc");
+  EXPECT_TRUE(session_.ScriptDone());
+  EXPECT_EQ(device_.Error(), 0);
+}
+
 TEST_F(JobRunners, NonFiscalTextIsTrimmedAndAnswersOneWhateverHappens) {
   EXPECT_EQ(PrintNonFiscalText(device_, "   GSM 500 200 300 doładowanie 20 zł   "), 1);
   EXPECT_EQ(LastOp(), "print_nofisc");
@@ -258,8 +270,8 @@ TEST_F(JobRunners, NonFiscalTextLongerThanTheRecordIsCut) {
   EXPECT_EQ(GetCString(sent.CTXTDATA).size(), 1023u);
 }
 
-// A failed bind is a failed job even when the server's last error is 0: here the printer is
-// held by another thread, which the server knows nothing of.
+// A bind that waits in vain for another thread's release is a failed bind with its own text;
+// the server knows nothing of it.
 TEST_F(JobRunners, BindThatWaitedInVainForAnotherThreadAnswersZero) {
   auto previous = FPrnHold::SetLimit(std::chrono::milliseconds(100));
   Bind();

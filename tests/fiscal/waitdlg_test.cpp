@@ -261,6 +261,27 @@ TEST_F(WaitDialog, ABillDialogOfAnotherThreadWaitsForTheHoldToo) {
   EXPECT_TRUE(Ops().empty());
 }
 
+TEST_F(WaitDialog, ADialogThatCouldNotTakeThePrinterLeavesTheOpenOneAlone) {
+  auto previous = FPrnHold::SetLimit(std::chrono::milliseconds(100));
+  state_.Configure("hang=report\n");
+  session_.Add(Script().Box(kWarning).Answer("OK"));
+  session_.Add(Script().Window("FCancelDlg").Close().Box(kWaitDlgQuestionTitle).Answer("Yes"));
+  int32_t other = -1;
+  std::thread list([&] {
+    WaitFor([] { return GetWaitDlgOpen() == 1; });
+    FPrnClass d = testing::TestDevice();
+    other = FPrnDoJob(d, FPrnJobCode::kReadStatus);
+  });
+  WaitDlgResult r = Report();
+  list.join();
+  FPrnHold::SetLimit(previous);
+  EXPECT_EQ(other, 0);
+  EXPECT_FALSE(r.failed) << "the end of the broken job still reached the open dialog";
+  EXPECT_EQ(r.ticks, 5);
+  EXPECT_EQ(WaitDlgDisplaySnapshot().errors.back().E_NERROR, printer::err::kAborted);
+  EXPECT_EQ(Ops(), (std::vector<std::string>{"report"}));
+}
+
 TEST(PrinterHold, NestsOnItsThreadAndIsGivenBackWhenTheThreadEnds) {
   auto previous = FPrnHold::SetLimit(std::chrono::milliseconds(100));
   std::thread([] {
