@@ -305,6 +305,8 @@ bool Perform(WindowImpl& w, const Step& s, std::string& error) {
   }
 }
 
+namespace {
+
 void Idle(WindowImpl& w) {
   Runtime& rt = Runtime::Get();
   Agent& agent = rt.agent();
@@ -365,6 +367,19 @@ int AskMenu(WindowImpl& w, const PopupMenu& menu) {
   }
   agent.Fail(FailureText(w, "the popup menu has no item \"" + step->text + "\" to choose", &menu));
   return 0;
+}
+
+class HeadlessBackend : public Backend {
+ public:
+  void Idle(WindowImpl& w) override { detail::Idle(w); }
+  int Menu(WindowImpl& w, const PopupMenu& menu) override { return AskMenu(w, menu); }
+};
+
+}  // namespace
+
+Backend& Headless() {
+  static HeadlessBackend backend;
+  return backend;
 }
 
 // ---------------------------------------------------------------------------------------------

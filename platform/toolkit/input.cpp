@@ -1,7 +1,9 @@
 // What keys, clicks and typed text do to a window: the default handling of input, in the order
 // a user sees it. An alerted key goes to the window's logic only; a button's own key presses
-// it (also when the button is hidden); anything else is handled by the focused control.
+// it (also when the button is hidden); Alt with a letter marked by "&" in a caption acts on
+// that control; anything else is handled by the focused control.
 #include <algorithm>
+#include <cctype>
 
 #include "platform/toolkit/browse_impl.h"
 #include "platform/toolkit/model.h"
@@ -216,6 +218,57 @@ bool RadioKey(WindowImpl& w, Control& c, int key) {
   return true;
 }
 
+// The letter after a single "&" of a caption, upper case; 0 for none.
+char Accelerator(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(text[i + 1]);
+    return std::isalnum(c) ? static_cast<char>(std::toupper(c)) : 0;
+  }
+  return 0;
+}
+
+// Alt with a letter acts on the control whose caption marks that letter: presses a button,
+// toggles a check box, chooses a radio or a tab, or moves to the control after a prompt.
+bool AcceleratorKey(WindowImpl& w, int key) {
+  if (!(key & kAlt) || (key & kCtrl)) return false;
+  int base = key & 0xFF;
+  if (!std::isalnum(base)) return false;
+  for (const auto& c : w.controls) {
+    if (Accelerator(c.text) != static_cast<char>(base) || !w.Visible(c.number) || !w.Enabled(c.number)) continue;
+    switch (c.type) {
+      case kCtlButton:
+        w.PressButton(c.number);
+        return true;
+      case kCtlCheck:
+        if (w.UserFocus(c.number)) w.ToggleCheck(c.number);
+        return true;
+      case kCtlRadio:
+        if (w.UserFocus(c.number)) w.ChooseRadio(c.number);
+        return true;
+      case kCtlTab:
+        w.ChooseTab(c.number);
+        return true;
+      default:
+        if (w.Focusable(c.number)) {
+          w.UserFocus(c.number);
+          return true;
+        }
+        for (int n = c.number + 1; w.Get(n); ++n)
+          if (w.Focusable(n)) {
+            w.UserFocus(n);
+            return true;
+          }
+        return true;
+    }
+  }
+  return false;
+}
+
 int DefaultButton(const WindowImpl& w) {
   for (const auto& c : w.controls)
     if (c.type == kCtlButton && c.isDefault && w.Enabled(c.number)) return c.number;
@@ -246,6 +299,7 @@ void WindowImpl::ProcessKey(int key) {
   }
   for (const auto& c : controls)
     if (c.type == kCtlButton && c.key == key && Enabled(c.number)) return PressButton(c.number);
+  if (AcceleratorKey(*this, key)) return;
   if (key == kKeyTab || key == kKeyShiftTab) {
     int next = NextTabStop(focus, key == kKeyTab ? 1 : -1);
     if (next == focus) CompleteFocused();

@@ -111,6 +111,8 @@ void Turn(WindowImpl& w) {
   if (!w.internal.empty()) {
     Event e = w.internal.front();
     w.internal.pop_front();
+    // Also after a nested window: the time it was open does not count as this one idling.
+    w.activeAt = std::chrono::steady_clock::now();
     Dispatch(w, e);
     return;
   }
@@ -138,13 +140,15 @@ void Turn(WindowImpl& w) {
       return;
     }
   }
-  Idle(w);
+  Runtime::Get().backend().Idle(w);
 }
 
 // Undoes the opening however the loop ends.
 struct OpenGuard {
   WindowImpl& w;
+  bool opened = false;
   ~OpenGuard() {
+    if (opened) Runtime::Get().backend().Closed(w);
     Runtime::Get().Unregister(w.handle);
     {
       std::lock_guard lock(w.mailbox->mutex);
@@ -178,6 +182,8 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
   Level init = manager.Init(*w.self);
   if (init == Level::Benign && !rt.agent().Failed()) {
     w.running = true;
+    rt.backend().Opened(w);
+    guard.opened = true;
     w.Raise(kEventOpenWindow);
     if (w.focus == 0 || !w.Focusable(w.focus)) w.focus = w.NextTabStop(0, 1);
     if (w.focus != 0) {

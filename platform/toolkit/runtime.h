@@ -75,6 +75,21 @@ class Agent {
   std::atomic<bool> failed_{false};
 };
 
+// A backend mirrors the model and feeds it input. The headless one asks the agent; a windowed
+// one would draw the window and pass on what the user does.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void Opened(WindowImpl&) {}
+  virtual void Closed(WindowImpl&) {}
+  // The loop has nothing queued: feed input, or wait for posted events and the timer.
+  virtual void Idle(WindowImpl& w) = 0;
+  // A popup menu of the window: the position chosen, 0 for none.
+  virtual int Menu(WindowImpl& w, const PopupMenu& menu) = 0;
+};
+
+Backend& Headless();
+
 class Runtime {
  public:
   static Runtime& Get();
@@ -88,6 +103,8 @@ class Runtime {
   std::shared_ptr<Mailbox> Find(int32_t handle);
 
   Agent& agent() { return agent_; }
+  Backend& backend() { return *backend_.load(); }
+  void SetBackend(Backend* b) { backend_.store(b ? b : &Headless()); }
   Recorder& recorder() { return recorder_; }
   Theme theme();
   void SetTheme(const Theme& t);
@@ -95,6 +112,7 @@ class Runtime {
 
  private:
   std::atomic<Clock*> clock_{nullptr};
+  std::atomic<Backend*> backend_{&Headless()};
   std::mutex registryMutex_;
   std::map<int32_t, std::shared_ptr<Mailbox>> windows_;
   int32_t nextHandle_ = 0x10001;
@@ -104,12 +122,8 @@ class Runtime {
   Theme theme_;
 };
 
-// The headless backend: what a loop does when it has nothing queued.
-void Idle(WindowImpl& w);
 // Carries out one step on the window; false (with the reason) when the step does not fit it.
 bool Perform(WindowImpl& w, const Step& step, std::string& error);
-// A popup menu of the window: the agent's choice.
-int AskMenu(WindowImpl& w, const PopupMenu& menu);
 std::string RenderImpl(const WindowImpl& w, const PopupMenu* popup = nullptr);
 
 // Modal windows of the calling thread, innermost last.

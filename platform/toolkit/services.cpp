@@ -29,7 +29,7 @@ void PopupMenu::SetIcon(int item, std::string icon) {
 int PopupMenu::Ask() const {
   auto& stack = tk::detail::ThreadStack();
   if (stack.empty()) return 0;
-  return tk::detail::AskMenu(*stack.back(), *this);
+  return tk::detail::Runtime::Get().backend().Menu(*stack.back(), *this);
 }
 
 }  // namespace kv

@@ -53,9 +53,11 @@ KV_EXPORT const std::vector<TableKey>& Keys();
 // The key of a table by its name, or nullptr.
 KV_EXPORT const TableKey* FindKey(const std::string& table, const std::string& name);
 
+// A demo of 100,000 articles takes a few seconds (one transaction of multi-row inserts); a
+// benchmark that needs one warehouse only sets secondWarehouseShare to 0.
 struct DemoOptions {
   uint32_t seed = 20240501;
-  int articleCount = 300;          // articles of the first warehouse
+  int articleCount = 300;          // articles of the first warehouse (at least the 20 fixed ones)
   int secondWarehouseShare = 3;    // every n-th article is also in the second warehouse; 0 none
   std::string computerName;        // this computer; empty: DefaultComputerName()
   std::string remoteComputerName = "KASA2";
@@ -84,9 +86,13 @@ KV_EXPORT int64_t TodayDayNumber();
 //   WX_SumujDokumentHandlowy(id, kind 's', pricing basis 'Brutto'|'Netto', store 0|1)
 //     -> one row WARTOSC_NETTO, DO_ZAPLATY, WARTOSC_VAT, WARTOSC_BRUTTO; sums the positions
 //     per VAT code (INTER_DOKH_VAT) and, with store 1, writes the totals into the document.
+//     A received position (RODZAJ_POZYCJI 'P': returned packaging) counts against the total.
 //     DO_ZAPLATY is the gross value less WARTOSC_ZALICZKI for a document that settles advances.
-//   WX_ZatwierdzDokumentHandlowy(47 arguments, ApproveArgs below) -> one row NUMER.
-//   WX_ZatwierdzZmianyDokumentuHandlowego(39 arguments, ApproveChangesArgs) -> one row NUMER.
+//   WX_ZatwierdzDokumentHandlowy(47 arguments, approve:: below) -> one row NUMER. Stores the
+//     document, approves it and its warehouse documents, books the stock once (with
+//     AKTUALIZUJ_STANY 1) and refreshes its VAT breakdown; approving again updates it.
+//   WX_ZatwierdzZmianyDokumentuHandlowego(39 arguments, approve_changes::) -> one row NUMER;
+//     the same for the arguments it carries (FISKALNY_OK and ID_KASY are not among them).
 //   PQ_NadajNumerParagonu(id) -> one row NUMER_PARAGONU; keeps a number already given.
 //   WX_NadajIndeksKatalogowy(company, warehouse, category, catalogue mask, trade mask,
 //     catalogue index, trade index) -> one row INDEKS_KATALOGOWY, INDEKS_HANDLOWY.

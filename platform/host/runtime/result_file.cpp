@@ -70,12 +70,15 @@ int ResultFile::SetSql(std::string_view statement) {
     std::unique_ptr<sql::Cursor> cursor = db->Query(statement);
     if (!cursor) {
       if (db->ErrorCode() != 0) {
-        runtime::SetError(kErrDatabase, db->ErrorText(), db->ErrorCode());
+        // Kept for the next row step, which reports why there are no rows.
+        state_->failure = db->ErrorText();
+        runtime::SetError(kErrDatabase, state_->failure, db->ErrorCode());
         return t.errorCode;
       }
       t.changedRows = db->ChangedRows();
     } else if (cursor->Failed()) {
-      runtime::SetError(kErrDatabase, cursor->ErrorText(), db->ErrorCode());
+      state_->failure = cursor->ErrorText();
+      runtime::SetError(kErrDatabase, state_->failure, db->ErrorCode());
       return t.errorCode;
     } else if (cursor->ColumnCount() == 0) {
       t.changedRows = db->ChangedRows();  // a statement without rows has run to its end
@@ -86,7 +89,8 @@ int ResultFile::SetSql(std::string_view statement) {
     runtime::ClearError();
   } catch (const std::exception& e) {
     ReleaseCursor();
-    runtime::SetError(kErrDatabase, e.what());
+    state_->failure = e.what();
+    runtime::SetError(kErrDatabase, state_->failure);
   }
   return t.errorCode;
 }

@@ -13,8 +13,10 @@
 //   ceiling, space, replicate, kv_datetime(text) (a date text as a day number), and
 //   kv_add(a, b): the host's `+` (two texts concatenate, a NULL gives NULL, anything else adds
 //   as numbers). The host's isnull( is ifnull( in SQLite (isnull is a keyword there).
-// - A stored procedure (RegisterProcedure) runs inside a savepoint that is rolled back when it
-//   fails: it may use savepoints of its own, but not BEGIN/COMMIT.
+// - A stored procedure (RegisterProcedure) runs in a transaction of its own (a savepoint when
+//   one is open) that is rolled back when it fails: it may use savepoints, not BEGIN/COMMIT.
+// - Texts compare as the host database compares: '' or a date text against a date is that
+//   date ('' is 1900-01-01), decided by the other operand's value as the statement runs.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,14 +45,16 @@ struct Value {
 };
 
 // Rows of one statement, read forward. Texts are UTF-8, as the host database prints them
-// (a DATETIME column as yyyy-mm-dd hh:mm:ss.fff; NULL as an empty text, with IsNull true).
+// (a DATETIME column as yyyy-mm-dd hh:mm:ss.fff; a float without noise: 12.5, 3, 0.3; NULL as
+// an empty text, with IsNull true). A failed Next() also sets the connection's error.
 class KV_EXPORT Cursor {
  public:
   virtual ~Cursor() = default;
   virtual bool Next() = 0;  // false at the end or on an error (then Failed() is true)
   virtual int ColumnCount() const = 0;
   virtual std::string ColumnName(int column) const = 0;
-  virtual std::string_view ColumnText(int column) = 0;  // valid until the next Next()
+  // Valid until the next Next() or the next statement on the same connection.
+  virtual std::string_view ColumnText(int column) = 0;
   virtual bool ColumnIsNull(int column) = 0;
   virtual bool Failed() const = 0;
   virtual std::string ErrorText() const = 0;

@@ -108,6 +108,8 @@ class StatementCache {
   std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> map_;
 };
 
+class SqliteCursor;
+
 struct Core {
   HostFunctionState functions;  // used by the handle: outlives it
   sqlite3* db = nullptr;
@@ -115,6 +117,7 @@ struct Core {
   int errorCode = 0;
   std::string errorText;
   int64_t changedRows = 0;
+  std::vector<SqliteCursor*> openCursors;  // cursors still reading from the handle
 
   ~Core() {
     statements.Clear();
@@ -145,6 +148,14 @@ struct Core {
     }
     return stmt;
   }
+
+  // Open cursors hold the snapshot their reading began on; a write needs the newest one.
+  // When another connection wrote in between, the cursors read the rest of their rows into
+  // memory and let go, and the write can go ahead.
+  bool CanRetryAfterStaleSnapshot(int rc) const {
+    return rc == SQLITE_BUSY_SNAPSHOT && !openCursors.empty() && sqlite3_get_autocommit(db);
+  }
+  void DetachCursors();
 };
 
 // ---- cursors ----
@@ -168,23 +179,42 @@ class SqliteCursor final : public Cursor {
     isDate_.resize(static_cast<size_t>(columns_));
     scratch_.resize(static_cast<size_t>(columns_));
     for (int i = 0; i < columns_; ++i) isDate_[static_cast<size_t>(i)] = IsDateType(sqlite3_column_decltype(stmt, i));
+    core_->openCursors.push_back(this);
   }
 
-  ~SqliteCursor() override { core_->statements.Give(sql_, stmt_); }
+  ~SqliteCursor() override {
+    auto& open = core_->openCursors;
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    core_->statements.Give(sql_, stmt_);
+  }
 
   bool Next() override {
     if (done_) return false;
+    if (detached_) {
+      if (++row_ < static_cast<int64_t>(rows_.size())) return onRow_ = true;
+      Finish(detachedError_, detachedErrorText_);
+      return false;
+    }
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return onRow_ = true;
-    done_ = true;
-    onRow_ = false;
-    if (rc != SQLITE_DONE) {
-      failed_ = true;
-      errorText_ = sqlite3_errmsg(core_->db);
-      core_->SetError(sqlite3_extended_errcode(core_->db), errorText_);
-    }
+    Finish(rc == SQLITE_DONE ? 0 : sqlite3_extended_errcode(core_->db), sqlite3_errmsg(core_->db));
     sqlite3_reset(stmt_);  // lets the read go as soon as the rows are read
     return false;
+  }
+
+  // Reads the rows not read yet (and the current one) into memory and resets the statement.
+  void Detach() {
+    if (detached_ || done_) return;
+    detached_ = true;
+    if (onRow_) rows_.push_back(CurrentRow());
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) rows_.push_back(CurrentRow());
+    if (rc != SQLITE_DONE) {
+      detachedError_ = sqlite3_extended_errcode(core_->db);
+      detachedErrorText_ = sqlite3_errmsg(core_->db);
+    }
+    sqlite3_reset(stmt_);
+    row_ = onRow_ ? 0 : -1;
   }
 
   int ColumnCount() const override { return columns_; }
@@ -192,9 +222,14 @@ class SqliteCursor final : public Cursor {
     const char* name = InRange(column) ? sqlite3_column_name(stmt_, column) : nullptr;
     return name ? name : "";
   }
+  std::string ColumnDeclType(int column) const override {
+    const char* type = InRange(column) ? sqlite3_column_decltype(stmt_, column) : nullptr;
+    return type ? type : "";
+  }
 
   std::string_view ColumnText(int column) override {
     if (!OnRow() || !InRange(column)) return {};
+    if (detached_) return CellText(column);
     switch (sqlite3_column_type(stmt_, column)) {
       case SQLITE_NULL: return {};
       case SQLITE_INTEGER:
@@ -213,38 +248,93 @@ class SqliteCursor final : public Cursor {
     }
   }
 
-  bool ColumnIsNull(int column) override {
-    return !OnRow() || !InRange(column) || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-  }
+  bool ColumnIsNull(int column) override { return StoredType(column) == Value::Type::Null; }
 
   Value::Type ColumnType(int column) override {
-    if (!OnRow() || !InRange(column)) return Value::Type::Null;
-    switch (sqlite3_column_type(stmt_, column)) {
-      case SQLITE_NULL: return Value::Type::Null;
-      case SQLITE_INTEGER:
-      case SQLITE_FLOAT:
-        if (isDate_[static_cast<size_t>(column)]) return Value::Type::Text;
-        return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER ? Value::Type::Integer : Value::Type::Real;
-      default: return Value::Type::Text;
-    }
+    Value::Type type = StoredType(column);
+    if ((type == Value::Type::Integer || type == Value::Type::Real) && isDate_[static_cast<size_t>(column)])
+      return Value::Type::Text;
+    return type;
   }
   double ColumnDouble(int column) override {
-    return OnRow() && InRange(column) ? sqlite3_column_double(stmt_, column) : 0;
+    if (!OnRow() || !InRange(column)) return 0;
+    if (!detached_) return sqlite3_column_double(stmt_, column);
+    const Value& v = Cell(column);
+    return v.type == Value::Type::Integer ? static_cast<double>(v.integer) : v.type == Value::Type::Real ? v.real : Cursor::ColumnDouble(column);
   }
   int64_t ColumnInt(int column) override {
-    return OnRow() && InRange(column) ? sqlite3_column_int64(stmt_, column) : 0;
+    if (!OnRow() || !InRange(column)) return 0;
+    if (!detached_) return sqlite3_column_int64(stmt_, column);
+    const Value& v = Cell(column);
+    return v.type == Value::Type::Integer ? v.integer : v.type == Value::Type::Real ? static_cast<int64_t>(v.real) : Cursor::ColumnInt(column);
   }
 
   bool Failed() const override { return failed_; }
   std::string ErrorText() const override { return errorText_; }
-  std::string ColumnDeclType(int column) const override {
-    const char* type = InRange(column) ? sqlite3_column_decltype(stmt_, column) : nullptr;
-    return type ? type : "";
-  }
 
  private:
   bool InRange(int column) const { return column >= 0 && column < columns_; }
   bool OnRow() const { return onRow_; }
+
+  void Finish(int errorCode, const std::string& errorText) {
+    done_ = true;
+    onRow_ = false;
+    if (errorCode != 0) {
+      failed_ = true;
+      errorText_ = errorText;
+      core_->SetError(errorCode, errorText_);
+    }
+  }
+
+  Value::Type StoredType(int column) {
+    if (!OnRow() || !InRange(column)) return Value::Type::Null;
+    if (detached_) return Cell(column).type;
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_NULL: return Value::Type::Null;
+      case SQLITE_INTEGER: return Value::Type::Integer;
+      case SQLITE_FLOAT: return Value::Type::Real;
+      default: return Value::Type::Text;
+    }
+  }
+
+  std::vector<Value> CurrentRow() const {
+    std::vector<Value> row;
+    row.reserve(static_cast<size_t>(columns_));
+    for (int i = 0; i < columns_; ++i) {
+      switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_NULL: row.push_back(Value::Null()); break;
+        case SQLITE_INTEGER: row.push_back(Value::Int(sqlite3_column_int64(stmt_, i))); break;
+        case SQLITE_FLOAT: row.push_back(Value::Real(sqlite3_column_double(stmt_, i))); break;
+        default: {
+          const unsigned char* p = sqlite3_column_text(stmt_, i);
+          row.push_back(Value::Text(p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)))
+                                      : std::string()));
+        }
+      }
+    }
+    return row;
+  }
+
+  const Value& Cell(int column) const { return rows_[static_cast<size_t>(row_)][static_cast<size_t>(column)]; }
+
+  std::string_view CellText(int column) {
+    const Value& v = Cell(column);
+    std::string& out = scratch_[static_cast<size_t>(column)];
+    bool date = isDate_[static_cast<size_t>(column)];
+    switch (v.type) {
+      case Value::Type::Null: return {};
+      case Value::Type::Integer:
+        if (date) FormatDateTime(static_cast<double>(v.integer), out);
+        else FormatInteger(v.integer, out);
+        return out;
+      case Value::Type::Real:
+        if (date) FormatDateTime(v.real, out);
+        else FormatReal(v.real, out);
+        return out;
+      case Value::Type::Text: return v.text;
+    }
+    return {};
+  }
 
   std::shared_ptr<Core> core_;
   std::string sql_;
@@ -256,7 +346,17 @@ class SqliteCursor final : public Cursor {
   bool onRow_ = false;
   bool failed_ = false;
   std::string errorText_;
+  // After Detach: the rows in memory, the current one, and an error met while reading them.
+  bool detached_ = false;
+  std::vector<std::vector<Value>> rows_;
+  int64_t row_ = -1;
+  int detachedError_ = 0;
+  std::string detachedErrorText_;
 };
+
+void Core::DetachCursors() {
+  for (SqliteCursor* cursor : openCursors) cursor->Detach();
+}
 
 // Rows held in memory: what a procedure returned (or nothing).
 class RowSetCursor final : public Cursor {
@@ -404,10 +504,20 @@ class SqliteConnection final : public Connection {
       std::unique_ptr<Cursor> cursor = statements[i].kind == TranslatedStatement::Kind::Call
                                            ? RunProcedure(statements[i])
                                            : RunSql(statements[i].sql, last && wantRows);
+      if (ChangesSchema(statements[i].sql)) translations_.Clear();  // `translation` stays ours
       if (!cursor) return nullptr;
       if (last) return cursor;
     }
     return nullptr;
+  }
+
+  // Translations look at the tables (date columns); a changed table makes them stale.
+  static bool ChangesSchema(const std::string& sql) {
+    auto starts = [&sql](const char* word) {
+      size_t n = std::char_traits<char>::length(word);
+      return sql.size() > n && LowerName(sql.substr(0, n)) == word && sql[n] == ' ';
+    };
+    return starts("create") || starts("alter") || starts("drop");
   }
 
   std::unique_ptr<Cursor> RunSql(const std::string& sql, bool wantRows) {
@@ -420,8 +530,12 @@ class SqliteConnection final : public Connection {
       core_->changedRows = 0;
       return std::make_unique<SqliteCursor>(core_, sql, stmt);
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    int rc = StepToEnd(stmt);
+    if (core_->CanRetryAfterStaleSnapshot(rc)) {
+      core_->DetachCursors();
+      sqlite3_reset(stmt);
+      rc = StepToEnd(stmt);
+    }
     if (rc != SQLITE_DONE) {
       core_->SetSqliteError();
       core_->statements.Give(sql, stmt);
@@ -430,6 +544,12 @@ class SqliteConnection final : public Connection {
     core_->changedRows = sqlite3_column_count(stmt) > 0 ? 0 : sqlite3_changes64(core_->db);
     core_->statements.Give(sql, stmt);
     return std::make_unique<RowSetCursor>(RowSet{});
+  }
+
+  static int StepToEnd(sqlite3_stmt* stmt) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    return rc;
   }
 
   // The arguments of a CALL, evaluated by SQLite ("SELECT 1, 'a', -2.5").
@@ -467,8 +587,9 @@ class SqliteConnection final : public Connection {
     return rc == SQLITE_OK;
   }
 
-  // A stored procedure runs inside a savepoint: when it fails, what it wrote is undone, as
-  // a failed procedure of the host database leaves nothing half done.
+  // A stored procedure runs in a transaction of its own (a savepoint inside one that is open):
+  // when it fails, what it wrote is undone, as a failed procedure of the host database leaves
+  // nothing half done. The write lock is taken first, so its statements see the newest data.
   std::unique_ptr<Cursor> RunProcedure(const TranslatedStatement& call) {
     std::vector<Value> args;
     if (!Arguments(call.sql, args)) return nullptr;
@@ -483,7 +604,12 @@ class SqliteConnection final : public Connection {
       core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
       return nullptr;
     }
-    if (!Plain("SAVEPOINT kv_procedure")) return nullptr;
+    bool nested = !sqlite3_get_autocommit(core_->db);
+    if (!Plain(nested ? "SAVEPOINT kv_procedure" : "BEGIN IMMEDIATE")) {
+      if (!core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return nullptr;
+      core_->DetachCursors();
+      if (!Plain("BEGIN IMMEDIATE")) return nullptr;
+    }
     std::optional<RowSet> result;
     std::string error;
     bool ok = false;
@@ -495,13 +621,20 @@ class SqliteConnection final : public Connection {
       error = "The procedure failed.";
     }
     if (!ok) {
-      Plain("ROLLBACK TO kv_procedure");
-      Plain("RELEASE kv_procedure");
+      if (nested) {
+        Plain("ROLLBACK TO kv_procedure");
+        Plain("RELEASE kv_procedure");
+      } else {
+        Plain("ROLLBACK");
+      }
       core_->SetError(SQLITE_ERROR, error.empty() ? "The procedure " + call.procedure + " failed." : error);
       return nullptr;
     }
     int64_t changed = core_->changedRows;
-    if (!Plain("RELEASE kv_procedure")) return nullptr;
+    if (!Plain(nested ? "RELEASE kv_procedure" : "COMMIT")) {
+      if (!nested) Plain("ROLLBACK");
+      return nullptr;
+    }
     core_->ClearError();
     core_->changedRows = changed;
     return std::make_unique<RowSetCursor>(result ? std::move(*result) : RowSet{});

@@ -385,6 +385,7 @@ class Parser {
   };
 
   std::string SelectStatement() {
+    Nesting guard(depth_);
     std::string with;
     if (AcceptWord("with")) {
       with = "WITH ";
@@ -688,7 +689,27 @@ class Parser {
     return out;
   }
 
-  Expr Expression() { return Or(); }
+  // Nesting is bounded, so that no statement can exhaust the stack of the thread running it.
+  class Nesting {
+   public:
+    explicit Nesting(int& depth) : depth_(depth) {
+      if (++depth_ > 200) {
+        --depth_;
+        throw ParseError("The statement is nested too deeply.");
+      }
+    }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  Expr Expression() {
+    Nesting guard(depth_);
+    return Or();
+  }
 
   Expr Or() {
     Expr l = And();
@@ -1188,6 +1209,7 @@ class Parser {
   const std::vector<Token>& t_;
   const SchemaInfo* schema_;
   size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

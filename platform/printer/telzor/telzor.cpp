@@ -19,6 +19,7 @@
 #include "platform/printer/sim/callback_sink.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/server.h"
+#include "platform/printer/sim/server_api.h"
 
 namespace kv::printer {
 namespace {
@@ -381,21 +382,14 @@ int32_t StartJob(const FPRN_CONNECT* connect, Op op, FPrnStatusFunc status, FPrn
   }
 }
 
-constexpr int32_t kMaxItems = 100000;
-
-const char* CopyItems(JobRequest& r, const BILL_ITEM* items, int32_t count) {
-  if (count < 0 || count > kMaxItems) return "Błędna liczba pozycji paragonu";
-  if (count > 0 && !items) return "Brak pozycji paragonu";
-  r.items.assign(items, items + count);
-  return nullptr;
-}
-
-template <class T>
-const char* Copy(T& into, const T* from, const char* missing) {
-  if (!from) return missing;
-  into = *from;
-  return nullptr;
-}
+struct Remote {
+  template <class Fill>
+  static int32_t StartJob(const FPRN_CONNECT* c, Op op, FPrnStatusFunc status, FPrnVatFunc vat, Fill fill) {
+    return kv::printer::StartJob(c, op, status, vat, fill);
+  }
+  static Client& Engine() { return TheClient(); }
+};
+using Api = ServerApi<Remote>;
 
 }  // namespace
 }  // namespace kv::printer
@@ -421,118 +415,30 @@ int32_t FreeBinding(void) {
 }
 
 int32_t R_FPrnOpenBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head) {
-  return StartJob(c, Op::OpenBill, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    if (const char* p = CopyItems(r, items, count)) return p;
-    return Copy(r.head, head, "Brak nagłówka paragonu");
-  });
+  return Api::OpenBill(c, items, count, head);
 }
-
-int32_t R_FPrnPrintItem(const FPRN_CONNECT* c, const BILL_ITEM* item) {
-  return StartJob(c, Op::PrintItem, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    if (!item) return "Brak pozycji paragonu";
-    r.items.assign(item, item + 1);
-    return nullptr;
-  });
-}
-
+int32_t R_FPrnPrintItem(const FPRN_CONNECT* c, const BILL_ITEM* item) { return Api::PrintItem(c, item); }
 int32_t R_FPrnEndBill(const FPRN_CONNECT* c, const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return StartJob(c, Op::EndBill, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    if (const char* p = Copy(r.total, total, "Brak podsumowania paragonu")) return p;
-    return Copy(r.end, end, "Brak stopki paragonu");
-  });
+  return Api::EndBill(c, total, end);
 }
-
-int32_t R_FPrnCancelBill(const FPRN_CONNECT* c) {
-  return StartJob(c, Op::CancelBill, nullptr, nullptr, [](JobRequest&) -> const char* { return nullptr; });
-}
-
+int32_t R_FPrnCancelBill(const FPRN_CONNECT* c) { return Api::CancelBill(c); }
 int32_t R_FPrnPrintBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head,
-                        const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return StartJob(c, Op::PrintBill, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    if (const char* p = CopyItems(r, items, count)) return p;
-    if (const char* p = Copy(r.head, head, "Brak nagłówka paragonu")) return p;
-    if (const char* p = Copy(r.total, total, "Brak podsumowania paragonu")) return p;
-    return Copy(r.end, end, "Brak stopki paragonu");
-  });
+                      const BILL_TOTAL* total, const FPRN_BILLEND* end) {
+  return Api::PrintBill(c, items, count, head, total, end);
 }
-
-int32_t R_FPrnPrintNoFisc(const FPRN_CONNECT* c, const FPRN_PRINTOUT* printout) {
-  return StartJob(c, Op::PrintNoFisc, nullptr, nullptr,
-                  [&](JobRequest& r) { return Copy(r.printout, printout, "Brak danych wydruku"); });
-}
-
-int32_t R_FPrnReport(const FPRN_CONNECT* c, const FPRN_REPORT* report) {
-  return StartJob(c, Op::Report, nullptr, nullptr,
-                  [&](JobRequest& r) { return Copy(r.report, report, "Brak danych raportu"); });
-}
-
-int32_t R_FPrnReadStatus(const FPRN_CONNECT* c, FPrnStatusFunc status) {
-  return StartJob(c, Op::ReadStatus, status, nullptr, [](JobRequest&) -> const char* { return nullptr; });
-}
-
-int32_t R_FPrnReadVAT(const FPRN_CONNECT* c, FPrnVatFunc vat) {
-  return StartJob(c, Op::ReadVat, nullptr, vat, [](JobRequest&) -> const char* { return nullptr; });
-}
-
-int32_t R_FPrnPgm(const FPRN_CONNECT* c, int32_t subcode, const FPRN_PGM* pgm) {
-  return StartJob(c, Op::Pgm, nullptr, nullptr, [&](JobRequest& r) {
-    r.arg = subcode;
-    return Copy(r.pgm, pgm, "Brak danych programowania");
-  });
-}
-
-int32_t R_FPrnToDo(const FPRN_CONNECT* c, int32_t task) {
-  return StartJob(c, Op::ToDo, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    r.arg = task;
-    return nullptr;
-  });
-}
-
-int32_t R_FPrnOpenDrawer(const FPRN_CONNECT* c) {
-  return StartJob(c, Op::OpenDrawer, nullptr, nullptr, [](JobRequest&) -> const char* { return nullptr; });
-}
-
+int32_t R_FPrnPrintNoFisc(const FPRN_CONNECT* c, const FPRN_PRINTOUT* printout) { return Api::PrintNoFisc(c, printout); }
+int32_t R_FPrnReport(const FPRN_CONNECT* c, const FPRN_REPORT* report) { return Api::Report(c, report); }
+int32_t R_FPrnReadStatus(const FPRN_CONNECT* c, FPrnStatusFunc status) { return Api::ReadStatus(c, status); }
+int32_t R_FPrnReadVAT(const FPRN_CONNECT* c, FPrnVatFunc vat) { return Api::ReadVAT(c, vat); }
+int32_t R_FPrnPgm(const FPRN_CONNECT* c, int32_t subcode, const FPRN_PGM* pgm) { return Api::Pgm(c, subcode, pgm); }
+int32_t R_FPrnToDo(const FPRN_CONNECT* c, int32_t task) { return Api::ToDo(c, task); }
+int32_t R_FPrnOpenDrawer(const FPRN_CONNECT* c) { return Api::OpenDrawer(c); }
 int32_t R_FPrnCheckPLU(const FPRN_CONNECT* c, const FPRN_PLUITEM* items, int32_t count) {
-  return StartJob(c, Op::CheckPlu, nullptr, nullptr, [&](JobRequest& r) -> const char* {
-    if (count < 0 || count > kMaxItems) return "Błędna liczba towarów";
-    if (count > 0 && !items) return "Brak listy towarów";
-    r.plu.assign(items, items + count);
-    return nullptr;
-  });
+  return Api::CheckPLU(c, items, count);
 }
-
-int32_t R_FPrnIsDone(const FPRN_CONNECT*) {
-  try {
-    return TheClient().IsDone() ? 1 : 0;
-  } catch (...) {
-    return 1;
-  }
-}
-
-int32_t R_FPrnBreakJob(const FPRN_CONNECT*) {
-  try {
-    TheClient().Break();
-  } catch (...) {
-  }
-  return 1;
-}
-
-int32_t R_FPrnError(void) {
-  try {
-    return TheClient().Error();
-  } catch (...) {
-    return err::kState;
-  }
-}
-
-const char* R_FPrnErrMsg(void) {
-  thread_local std::string text;
-  try {
-    text = kv::ToCp1250(TheClient().ErrorText());
-  } catch (...) {
-    text.clear();
-  }
-  return text.c_str();
-}
+int32_t R_FPrnIsDone(const FPRN_CONNECT*) { return Api::IsDone(); }
+int32_t R_FPrnBreakJob(const FPRN_CONNECT*) { return Api::BreakJob(); }
+int32_t R_FPrnError(void) { return Api::Error(); }
+const char* R_FPrnErrMsg(void) { return Api::ErrMsg(); }
 
 }  // extern "C"

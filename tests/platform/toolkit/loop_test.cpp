@@ -173,6 +173,43 @@ TEST_F(Loop, AnEventPostedToAWindowWaitsWhileAModalWindowIsOpenAboveIt) {
   ASSERT_EQ(users.size(), 1u);
 }
 
+TEST_F(Loop, TheTimeANestedWindowWasOpenDoesNotCountAsTheOuterOneIdling) {
+  // A slow job in a nested window (as a printer job in its wait dialog) outlasts the idle limit;
+  // the outer window then still waits its full limit for what is posted to it.
+  session.SetIdleLimit(std::chrono::milliseconds(150));
+  Window outer("Outer", "Zewnętrzne");
+  outer.AddButton({4, 4, 40, 14}, "Drukuj");
+  session.Add(Script().Window("Outer").Button("Drukuj"));
+  std::thread job;
+  Recording om;
+  om.onAccepted = [&](Window& w) {
+    int32_t target = w.Handle();
+    Window wait("Wait", "Proszę czekać");
+    Recording wm;
+    wm.onInit = [&](Window& ww) {
+      int32_t dialog = ww.Handle();
+      // Progress every 80 ms keeps the dialog busy; the end comes after 240 ms.
+      job = std::thread([dialog, target] {
+        for (int i = 1; i <= 3; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(80));
+          PostEvent(dialog, kEventUser + i);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        PostEvent(target, kEventUser + 9);
+      });
+      return Level::Benign;
+    };
+    wm.onWindowEvent = [](Window& ww) { return ww.EventNo() == kEventUser + 3 ? Level::Fatal : Level::Benign; };
+    wait.Run(wm);
+    return Level::Benign;
+  };
+  om.onWindowEvent = [](Window& w) { return w.EventNo() == kEventUser + 9 ? Level::Fatal : Level::Benign; };
+  outer.Run(om);
+  job.join();
+  EXPECT_EQ(om.Only(kEventUser + 9).size(), 1u);
+  EXPECT_TRUE(session.Failures().empty());
+}
+
 TEST_F(Loop, EachThreadRunsItsOwnWindows) {
   // Two threads each open a window and nest a second one; their scenes interleave.
   session.Add(Script()

@@ -164,6 +164,29 @@ TEST_F(Model, ControlsOnAnotherTabAreNotShownAndAHiddenTabGivesUpTheSelection) {
   EXPECT_EQ(w.SelectedTab(sheet), tasks);
 }
 
+TEST_F(Model, AltWithAMarkedLetterActsOnItsControl) {
+  Window w("Dlg", "Okno");
+  int sheet = w.AddSheet({4, 4, 150, 60});
+  int tasks = w.AddTab(sheet, "&Zadania");
+  int errors = w.AddTab(sheet, "&Błędy");
+  w.AddPrompt({10, 20, 30, 8}, "&Kwota", tasks);
+  int amount = w.AddEntry({50, 20, 60, 10}, "KWOTA", {}, tasks);
+  int print = w.AddCheck({10, 34, 60, 8}, "&Drukuj", "DRUK", tasks);
+  int save = w.AddButton({10, 70, 40, 14}, "Zapi&sz");
+  int both = w.AddButton({60, 70, 40, 14}, "A && B");
+  session.Add(Script().Window("Dlg").Press("Alt+D").Press("Alt+K").Press("Alt+S").Press("Alt+B").Press("Alt+Z").Close());
+  Recording m;
+  w.Run(m);
+  EXPECT_EQ(w.Long(print), 1);
+  auto accepted = Fields(m.Only(kEventAccepted));
+  EXPECT_EQ(accepted, (std::vector<int>{print, save}));
+  EXPECT_EQ(Fields(m.Only(kEventNewSelection)), (std::vector<int>{sheet, sheet}));
+  EXPECT_EQ(w.SelectedTab(sheet), tasks);
+  EXPECT_EQ(Fields(m.Only(kEventSelected)), (std::vector<int>{amount, print, amount, save}));
+  (void)errors;
+  (void)both;
+}
+
 TEST_F(Model, MultiLineTextTakesShiftEnterAsANewLine) {
   Window w("Dlg", "Okno");
   int text = w.AddText({4, 4, 100, 40}, "OPIS");

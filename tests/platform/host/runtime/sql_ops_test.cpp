@@ -84,8 +84,10 @@ TEST_F(SqlOpsTest, AFailingStatementSetsTheErrorCodeAndText) {
   EXPECT_NE(EXECSQL("select * from NO_SUCH_TABLE"), 0);
   EXPECT_EQ(ErrorCode(), kErrDatabase);
   EXPECT_NE(FileError().find("NO_SUCH_TABLE"), std::string::npos) << FileError();
+  // The row step after it still tells why there are no rows.
   EXPECT_FALSE(NextSqlRow());
-  EXPECT_NE(ErrorCode(), 0);
+  EXPECT_EQ(ErrorCode(), kErrDatabase);
+  EXPECT_NE(FileError().find("NO_SUCH_TABLE"), std::string::npos) << FileError();
   // The next good statement clears it.
   EXPECT_EQ(EXECSQL("select ID from T"), 0);
   EXPECT_EQ(ErrorCode(), 0);

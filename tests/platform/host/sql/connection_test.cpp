@@ -159,6 +159,35 @@ TEST_F(SqliteConnectionTest, ConnectionsOnTwoThreads) {
   EXPECT_EQ(Rows(*db_, "select count(*) from t where name = 'W'"), "200");
 }
 
+// A cursor being read holds the snapshot it began on; after another connection wrote, a write
+// here needs the newest one. The cursor keeps its rows and the write goes through.
+TEST_F(SqliteConnectionTest, AWriteWhileReadingAfterAnotherConnectionWrote) {
+  auto other = OpenSqlite(dir_.File("test.db"));
+  ASSERT_TRUE(other);
+  auto rows = db_->Query("select id, d from t order by id");
+  ASSERT_TRUE(rows && rows->Next());
+  ASSERT_TRUE(other->Execute("insert into t (id, name) values (10, 'obcy')"));
+  EXPECT_TRUE(db_->Execute("update t set x = 7 where id = 10")) << db_->ErrorText();
+  EXPECT_EQ(db_->ChangedRows(), 1);
+  EXPECT_EQ(rows->ColumnText(0), "1");
+  EXPECT_EQ(rows->ColumnText(1), "2024-05-01 12:00:00.000");
+  std::string rest;
+  while (rows->Next()) rest += std::string(rows->ColumnText(0)) + ",";
+  EXPECT_EQ(rest, "2,3,");  // the rows of its own snapshot
+  EXPECT_FALSE(rows->Failed());
+  EXPECT_EQ(Rows(*other, "select x from t where id = 10"), "7");
+}
+
+// Translations know which columns hold dates; a table made later is seen by them.
+TEST_F(SqliteConnectionTest, TranslationsFollowANewTable) {
+  const char* insert = "insert into later (d) values ('2024-05-01')";
+  EXPECT_FALSE(db_->Execute(insert));
+  EXPECT_EQ(db_->ErrorText(), "no such table: later");
+  ASSERT_TRUE(db_->Execute("create table later (d datetime)")) << db_->ErrorText();
+  EXPECT_TRUE(db_->Execute(insert)) << db_->ErrorText();
+  EXPECT_EQ(Rows(*db_, "select d, cast(d as int) from later"), "2024-05-01 00:00:00.000|45411");
+}
+
 TEST_F(SqliteConnectionTest, ForeignKeysOnlyWhenAsked) {
   const char* script =
       "create table p (id integer primary key); create table c (pid integer references p(id));";
@@ -254,6 +283,19 @@ TEST_F(Procedures, ASelectionStaysOpenAcrossACall) {
   EXPECT_FALSE(rows->Failed());
   rows.reset();
   EXPECT_EQ(Rows(*db_, "select name from t where id = 3"), "nowa");
+}
+
+TEST_F(Procedures, ACallWhileReadingAfterAnotherConnectionWrote) {
+  auto other = OpenSqlite(dir_.File("test.db"));
+  ASSERT_TRUE(other);
+  auto rows = db_->Query("select id from t order by id");
+  ASSERT_TRUE(rows && rows->Next());
+  ASSERT_TRUE(other->Execute("update t set name = 'z innej' where id = 2"));
+  EXPECT_EQ(Rows(*db_, "CALL KV_Test_Rename(2, 'stąd', 0)"), "2|iti|0") << db_->ErrorText();
+  ASSERT_TRUE(rows->Next());
+  EXPECT_EQ(rows->ColumnText(0), "2");
+  rows.reset();
+  EXPECT_EQ(Rows(*other, "select name from t where id = 2"), "stąd");
 }
 
 TEST(SqliteHooks, RunOnEveryNewConnection) {

@@ -65,7 +65,7 @@ TEST(Tokenizer, OffsetsPointIntoTheStatement) {
   EXPECT_EQ(sql.substr(r.tokens[3].offset, r.tokens[3].length), "'a''b'");
 }
 
-TEST(Tokenizer, UnclosedPiecesAreErrors) {
+TEST(Tokenizer, UnclosedLiteralsNamesAndCommentsAreErrors) {
   EXPECT_FALSE(Tokenize("select 'abc").error.empty());
   EXPECT_FALSE(Tokenize("select [abc").error.empty());
   EXPECT_FALSE(Tokenize("select 1 /* /* */").error.empty());

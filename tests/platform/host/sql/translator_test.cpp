@@ -94,6 +94,10 @@ TEST(Translator, ReportsWhatItCannotRead) {
   EXPECT_EQ(Sql("select a b c from t"), "ERROR: Incorrect syntax near 'c'.");
   EXPECT_EQ(Sql("select top 10 percent a from t"), "ERROR: TOP PERCENT and WITH TIES are not supported.");
   EXPECT_EQ(Sql("select datediff(fortnight, a, b) from t"), "ERROR: 'fortnight' is not a recognized date part.");
+  EXPECT_EQ(Sql("select " + std::string(5000, '(') + "1" + std::string(5000, ')')),
+            "ERROR: The statement is nested too deeply.");
+  EXPECT_EQ(Sql("select " + std::string(100, '(') + "1" + std::string(100, ')')),
+            "SELECT " + std::string(100, '(') + "1" + std::string(100, ')'));
 }
 
 // A fake schema: column d of t holds dates.

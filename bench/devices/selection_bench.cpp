@@ -1,0 +1,144 @@
+// Reading 100,000 articles through the selection protocol (count, select, get-item into an
+// ECR_PLU) against SQLite stepping the same translated data statement and filling the same
+// record.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/krvrun.h"
+#include "devices/exchange_records.h"
+#include "devices/selection.h"
+#include "platform/host/hostdb/hostdb.h"
+#include "platform/host/sql/connection.h"
+#include "platform/host/sql/translator.h"
+
+namespace {
+
+constexpr int kArticles = 100000;
+constexpr const char* kQuery =
+    "select a.ID_ARTYKULU, a.PLU, a.KOD_KRESKOWY, a.NAZWA, a.CENA_ZAKUPU_BRUTTO "
+    "from ARTYKUL a with (nolock) where a.ID_MAGAZYNU = 1";
+
+// One database for the whole run, removed at exit.
+class Warehouse {
+ public:
+  Warehouse() {
+    char pattern[] = "/tmp/kvbench-devices-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    path_ = dir_ + "/host.db";
+    kv::hostdb::RegisterHostObjects();
+    std::unique_ptr<kv::sql::Connection> db = kv::sql::OpenSqlite(path_);
+    std::string error;
+    kv::hostdb::DemoOptions options;
+    options.articleCount = kArticles;
+    options.secondWarehouseShare = 0;
+    options.documents = false;
+    if (!db || !kv::hostdb::ApplySchema(*db, error) || !kv::hostdb::GenerateDemoData(*db, options, error)) {
+      throw std::runtime_error("demo data: " + error);
+    }
+  }
+  ~Warehouse() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+const Warehouse& TheWarehouse() {
+  static Warehouse warehouse;
+  return warehouse;
+}
+
+void BM_SelectGetItem(benchmark::State& state) {
+  kv::SetDatabasePath(TheWarehouse().path());
+  const std::string count = kv::Selection::CountOf(kQuery);
+  int64_t rows = 0;
+  for (auto _ : state) {
+    const int32_t n = kv::Selection::Select(count, kQuery);
+    if (n != kArticles) {
+      state.SkipWithError("count");
+      break;
+    }
+    kv::ECR_PLU plu{};
+    for (int32_t i = 0; i < n; ++i) {
+      kv::Selection::GetItem([&](const kv::SelectionRow& row) {
+        plu.NPLU = row.Ulong(2);
+        row.CString(3, plu.CBARCODE);
+        row.CString(4, plu.CNAME);
+        plu.NPRICE = row.Real(5);
+      });
+      ++rows;
+    }
+    kv::Selection::Close();
+    benchmark::DoNotOptimize(plu);
+  }
+  state.SetItemsProcessed(rows);
+  kv::CloseThreadConnection();
+}
+
+// SQLite itself on the statement the runtime runs, filling the record the same way. The host
+// collation is only declared by the columns; a plain one stands in for it.
+void BM_RawSqlite(benchmark::State& state) {
+  const kv::sql::Translation translation = kv::sql::TranslateToSqlite(kQuery);
+  if (!translation.ok() || translation.statements.size() != 1) {
+    state.SkipWithError("translation");
+    return;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(TheWarehouse().path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    state.SkipWithError("open");
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_create_collation(db, kv::sql::kHostCollation, SQLITE_UTF8, nullptr,
+                           [](void*, int n1, const void* a, int n2, const void* b) {
+                             const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(n1, n2)));
+                             return c != 0 ? c : n1 - n2;
+                           });
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, translation.statements[0].sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return;
+  }
+  auto text = [&](int k) {
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, k)));
+  };
+  int64_t rows = 0;
+  for (auto _ : state) {
+    kv::ECR_PLU plu{};
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      plu.NPLU = kv::ToUlong(text(1));
+      kv::ToCString(plu.CBARCODE, text(2));
+      kv::ToCString(plu.CNAME, text(3));
+      plu.NPRICE = kv::ToReal(text(4));
+      ++rows;
+    }
+    sqlite3_reset(stmt);
+    benchmark::DoNotOptimize(plu);
+  }
+  state.SetItemsProcessed(rows);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectGetItem)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

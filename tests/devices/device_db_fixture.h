@@ -1,0 +1,106 @@
+#pragma once
+// A temporary host database from the host schema, opened as the process's database, with the
+// demo company's devices bound to the test computer (or the bare schema), and the computer
+// name fixed through CLIENTNAME.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/krvrun.h"
+#include "common/temra.h"
+#include "common/temra_files.h"
+#include "platform/host/hostdb/hostdb.h"
+#include "platform/host/runtime/msgbox_recorder.h"
+#include "platform/host/sql/connection.h"
+
+namespace kv::testing {
+
+inline constexpr const char* kTestComputer = "TESTPC";
+
+class DeviceDbTest : public ::testing::Test {
+ protected:
+  explicit DeviceDbTest(bool demo = true) : demo_(demo) {}
+
+  void SetUp() override {
+    ::setenv("CLIENTNAME", kTestComputer, 1);
+    char pattern[] = "/tmp/kvdevices-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    hostdb::RegisterHostObjects();
+    SetDatabasePath(dir_ + "/host.db");
+    sql::Connection* db = ThreadConnection();
+    ASSERT_NE(db, nullptr) << FileError();
+    std::string error;
+    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
+    if (demo_) {
+      hostdb::DemoOptions options;
+      options.articleCount = 5;
+      options.secondWarehouseShare = 0;
+      options.documents = false;
+      options.computerName = kTestComputer;
+      ASSERT_TRUE(hostdb::GenerateDemoData(*db, options, error)) << error;
+    }
+    HostGlobals globals;
+    globals.ID_FIRMY = 1;
+    globals.ID_MAGAZYNU = 1;
+    globals.ID_UZYTKOWNIKA = 1;
+    globals.ID_KASY = 1;
+    globals.PATH_INI = dir_ + "/korvel.ini";
+    SetHostGlobals(globals);
+    MessageBoxRecord().Clear();
+    ClearStatementLog();
+    EnableStatementLog(false);
+  }
+
+  void TearDown() override {
+    CloseThreadConnection();
+    SetDatabasePath({});
+    MessageBoxRecord().Clear();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Runs a statement of the test's own, failing the test when it fails.
+  void Exec(const std::string& statement) {
+    ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
+    CLOSESQL();
+  }
+
+  // The rows of a query of the test's own, each column as text.
+  std::vector<std::vector<std::string>> Rows(const std::string& query) {
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_EQ(EXECSQL(query), 0) << query << ": " << FileError();
+    const int columns = VAX().ColumnCount();
+    while (NextSqlRow()) {
+      std::vector<std::string> row;
+      for (int k = 1; k <= columns; ++k) row.emplace_back(VAX().Column(k));
+      rows.push_back(std::move(row));
+    }
+    CLOSESQL();
+    return rows;
+  }
+
+  // The statements the code under test sends while f runs.
+  template <class F>
+  std::vector<std::string> Sent(F&& f) {
+    ClearStatementLog();
+    EnableStatementLog(true);
+    f();
+    EnableStatementLog(false);
+    std::vector<std::string> sent = StatementLog();
+    ClearStatementLog();
+    return sent;
+  }
+
+  std::vector<RecordedBox> Boxes() { return MessageBoxRecord().Boxes(); }
+
+  std::string dir_;
+
+ private:
+  bool demo_;
+};
+
+}  // namespace kv::testing
