@@ -174,7 +174,7 @@ class WaitDlg : public scan::WindowBase {
   Level OnInit(Window& w) override {
     // The printer first: until this thread holds it, the display and the mailbox may be
     // another thread's open dialog's.
-    if (!TakePrinter()) {
+    if (!TakePrinter(w.Handle())) {
       // Nothing can run: the dialog says why and closes.
       failed_ = true;
       std::string why = traits_.binds ? device_.ErrMsg() : std::string(kFPrnPrinterHeldText);
@@ -237,9 +237,9 @@ class WaitDlg : public scan::WindowBase {
   }
 
  private:
-  bool TakePrinter() {
+  bool TakePrinter(int32_t window) {
     if (traits_.binds) {
-      bound_ = device_.Create(0) == 1;
+      bound_ = device_.Create(window) == 1;
       return bound_;
     }
     held_ = FPrnHold::Acquire();
