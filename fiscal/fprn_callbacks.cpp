@@ -278,8 +278,6 @@ std::string VatRateLabel(double rate, int index) {
 
 }  // namespace kv
 
-using kv::Data;
-
 extern "C" {
 
 // The server's thread: the message into the slot, then the event to the dialog. Storing
@@ -292,7 +290,7 @@ void FPrnProgressCallback(int32_t code, const char* text, int32_t value1, int32_
 void FPrnVatItemsCallback(FPRN_VAT* vat) {
   if (!vat) return;
   try {
-    kv::StatusData& d = Data();
+    kv::StatusData& d = kv::Data();
     std::lock_guard lock(d.mutex);
     kv::AppendVat(d, *vat);
   } catch (...) {
@@ -302,7 +300,7 @@ void FPrnVatItemsCallback(FPRN_VAT* vat) {
 
 void FPrnStatusCallback(FPRN_STATUS* status, FPRN_VAT* vat) {
   try {
-    kv::StatusData& d = Data();
+    kv::StatusData& d = kv::Data();
     std::lock_guard lock(d.mutex);
     if (vat) kv::AppendVat(d, *vat);
     if (status) {
