@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
 
 #include "common/drukor.h"
 #include "common/telzor.h"
@@ -144,15 +148,131 @@ void FPrnClass::Construct() {
   M_LTERMINALCELTO = 0;
 }
 
-int32_t FPrnClass::Create(int32_t window) {
+// ---- the hold of the printer
+
+namespace {
+
+struct HoldState {
+  std::mutex mutex;
+  std::condition_variable released;
+  std::thread::id owner;
+  int depth = 0;
+  int waiters = 0;
+  std::atomic<int64_t> limitMs{10000};
+};
+
+HoldState& Hold() {
+  static HoldState state;
+  return state;
+}
+
+void ReleaseAll() {
+  HoldState& h = Hold();
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.depth == 0 || h.owner != std::this_thread::get_id()) return;
+    h.depth = 0;
+    h.owner = {};
+  }
+  h.released.notify_all();
+}
+
+// The binds the thread made, and the hold given back when the thread ends without releasing it.
+struct ThreadHold {
+  ~ThreadHold() { ReleaseAll(); }
+  void Touch() {}
+  int binds = 0;
+};
+
+ThreadHold& ThisThreadHold() {
+  thread_local ThreadHold hold;
+  return hold;
+}
+
+}  // namespace
+
+bool FPrnHold::Acquire() {
+  HoldState& h = Hold();
+  auto me = std::this_thread::get_id();
+  std::unique_lock lock(h.mutex);
+  if (h.depth > 0 && h.owner == me) {
+    ++h.depth;
+    return true;
+  }
+  auto limit = std::chrono::milliseconds(h.limitMs.load());
+  ++h.waiters;
+  bool free = h.released.wait_for(lock, limit, [&] { return h.depth == 0; });
+  --h.waiters;
+  if (!free) return false;
+  h.owner = me;
+  h.depth = 1;
+  lock.unlock();
+  ThisThreadHold().Touch();
+  return true;
+}
+
+void FPrnHold::Release() {
+  HoldState& h = Hold();
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.depth == 0 || h.owner != std::this_thread::get_id()) return;
+    if (--h.depth > 0) return;
+    h.owner = {};
+  }
+  h.released.notify_all();
+}
+
+bool FPrnHold::HeldHere() { return Depth() > 0; }
+
+int FPrnHold::Depth() {
+  HoldState& h = Hold();
+  std::lock_guard lock(h.mutex);
+  return h.owner == std::this_thread::get_id() ? h.depth : 0;
+}
+
+int FPrnHold::Waiters() {
+  HoldState& h = Hold();
+  std::lock_guard lock(h.mutex);
+  return h.waiters;
+}
+
+std::chrono::milliseconds FPrnHold::SetLimit(std::chrono::milliseconds limit) {
+  return std::chrono::milliseconds(Hold().limitMs.exchange(limit.count()));
+}
+
+// ---- binding
+
+int32_t FPrnClass::Bind(int32_t window) {
   if (M_LREMOTEFPRN != 1) return FPrnCreate(window);
   M_CENDPOINT = Trim(M_CENDPOINT);
   return BindToServer(ToCp1250(M_CNETWORKADDRESS).c_str(), ToCp1250(M_CENDPOINT).c_str());
 }
 
-void FPrnClass::Delete() {
+void FPrnClass::Unbind() {
   if (M_LREMOTEFPRN == 1) FreeBinding();
   else FPrnDelete();
+}
+
+int32_t FPrnClass::Create(int32_t window) {
+  if (!FPrnHold::Acquire()) {
+    refusedError_ = kFPrnErrPrinterHeld;
+    refusedText_ = kFPrnPrinterHeldText;
+    return 0;
+  }
+  refusedError_ = 0;
+  refusedText_.clear();
+  int32_t bound = Bind(window);
+  if (bound == 1) ++ThisThreadHold().binds;
+  else FPrnHold::Release();
+  return bound;
+}
+
+void FPrnClass::Delete() {
+  ThreadHold& mine = ThisThreadHold();
+  if (mine.binds == 0) return;
+  --mine.binds;
+  Unbind();
+  FPrnHold::Release();
 }
 
 int32_t FPrnClass::Error() const { return refusedError_ != 0 ? refusedError_ : Server().error(); }

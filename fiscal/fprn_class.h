@@ -4,6 +4,7 @@
 // remote client (M_LREMOTEFPRN). It builds the connection record for every call and the bill
 // header and footer by printer type. Texts of the object are UTF-8; records get CP1250.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,28 @@ namespace kv {
 
 // Error of an operation refused because the printer type is not supported.
 inline constexpr int32_t kFPrnErrUnsupportedType = 1001;
+// Error of a bind that waited in vain for another thread to release the printer.
+inline constexpr int32_t kFPrnErrPrinterHeld = 1002;
+inline constexpr const char* kFPrnPrinterHeldText = "Drukarka fiskalna jest zajęta przez inne zadanie";
+
+// The printer of the process is held by one thread from its first bind to its last release,
+// so that nothing of another thread (a report, a status read) runs between the jobs of one
+// receipt, and two wait dialogs never share the one display and mailbox. Binds on the holding
+// thread nest; a bind from another thread waits for the release, up to the limit. A thread
+// that ends while it holds the printer gives it back.
+class KV_EXPORT FPrnHold {
+ public:
+  // Takes (or nests) the calling thread's hold; false when another thread kept the printer
+  // past the limit.
+  static bool Acquire();
+  // Gives back one level of the calling thread's hold; nothing when it holds none.
+  static void Release();
+  static bool HeldHere();
+  static int Depth();  // of the calling thread
+  static int Waiters();  // threads waiting for another thread's release
+  // How long a bind waits for another thread's release; returns the limit it replaces.
+  static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
+};
 
 // Keeps one handle of the process-wide table for the progress callback; a copy registers anew.
 class KV_EXPORT FPrnCallbackHandle {
@@ -37,7 +60,9 @@ class KV_EXPORT FPrnClass {
 
   // Configuration and auxiliary operations.
   void Construct();
+  // Binds the server under the process's hold of the printer (FPrnHold); 1 bound.
   int32_t Create(int32_t window);
+  // Releases one bind of the calling thread; nothing when the thread has none.
   void Delete();
   int32_t Error() const;
   std::string ErrMsg() const;
@@ -127,6 +152,8 @@ class KV_EXPORT FPrnClass {
   // progress callback, so that no caller waits for a job that never started.
   bool Connect(FPRN_CONNECT& connect);
   void Refuse();
+  int32_t Bind(int32_t window);
+  void Unbind();
 
   mutable FPrnCallbackHandle progressHandle_;
   int32_t refusedError_ = 0;

@@ -177,6 +177,7 @@ class Daemon {
   }
   ~Daemon() { Stop(); }
   const std::string& Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
