@@ -4,16 +4,25 @@
 #include "common/lemvor.h"
 #include "common/temra_files.h"
 #include "devices/kvscan_main.h"
+#include "fiscal/fprn_callbacks.h"
 #include "fiscal/fprn_default.h"
+#include "fiscal/fprn_waitdlg.h"
 
 namespace kv {
 namespace {
 
-// The load of the library: its own objects, then the module's two device objects.
+// The load of the library: its own objects, the module's two device objects, the empty VAT
+// collection; the wait dialogs use the current objects.
 struct FPrnModule {
   FPrnModule() {
     DefaultFPrnFound();  // builds the default printer's cache
     xpos.device.Construct();
+    FPrnClearVatItems();
+    SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
+  }
+  ~FPrnModule() {
+    FPrnFreeVatItems();
+    SetFPrnWindowObjects(nullptr, nullptr);
   }
   scan::LibraryObjects objects;
   ModuleDevice xpos;
@@ -42,6 +51,7 @@ std::once_flag& KillDone() {
 void Init(ErrorClass* error, IniClass* settings) {
   scan::LibraryObjects& objects = FPrnLibrary();
   objects.Adopt(error, settings);
+  SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
   for (const char* table : kFPrnInitTables) SetTableErrorObject(table, objects.CurrentError());
   temraInit(error, settings);
   kvscanInit(error, settings);

@@ -17,6 +17,7 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "devices/kvscan_main.h"
+#include "fiscal/fprn_waitdlg.h"
 #include "fiscal/kvfprn_main.h"
 
 namespace kv {
@@ -159,6 +160,8 @@ TEST(Startup, FPrnInitStartsKvscanAndASecondInitChangesNothing) {
              "KVFPRN:INIT ran KVSCAN:INIT with the same objects");
     p.Expect(AllHave(kFPrnInitTables, &hostError), "every table manager got the host's error object");
     p.Expect(FPrnLibrary().OwnSettings().Path() == Glo().PATH_INI, "the own settings file is opened at INIT");
+    p.Expect(FPrnWindowError() == &hostError && FPrnWindowSettings() == &hostIni,
+             "the wait dialogs use the current objects");
   });
 }
 
