@@ -71,7 +71,7 @@ inline DocumentSpec TwoLineCashDocument() {
 }
 
 class ReceiptTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ::setenv("CLIENTNAME", kReceiptComputer, 1);
     char pattern[] = "/tmp/kvreceipt-XXXXXX";
