@@ -236,6 +236,20 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(t.Document("NUMER_PARAGONU || '|' || FISKALNY_OK"), "PA/O'50/2024|1");
                  EXPECT_TRUE(Contains(t.Journal(), "NUMER Z SYSTEMU : PA/O'50/2024"));
                }});
+  v.push_back({"DepositsTakenAndReturned",
+               [](StoredReceipt&, DocumentSpec& d) {
+                 d.positions.push_back({9, 20, 0.50, "NP", "szt."});          // bottles issued
+                 d.positions.push_back({10, 1, 12.00, "NP", "szt.", 0, 0, {}, 'P'});  // a crate taken back
+               },
+               Pays(), 1, kPrinted, {}, [](StoredReceipt& t) {
+                 const EndBillCall end = t.LastEndBill();
+                 EXPECT_EQ(end.total.NTOTAL, 59.02) << "the sale";
+                 EXPECT_EQ(end.total.NPAYOUT, 10);
+                 EXPECT_EQ(end.total.NPAYBACK, 12);
+                 EXPECT_EQ(end.total.NCASH, 100);
+                 EXPECT_EQ(end.total.NCHANGE, 42.98) << "the document is worth 57.02";
+                 EXPECT_EQ(t.Snapshot().receipts, 1);
+               }});
   v.push_back({"AmountBelowTheDueIsAskedAgainOnce", Nothing,
                Script()
                    .Window("Zatwierdzenie paragonu").Type("WPLATA", "10,00").Press("F10")
