@@ -35,12 +35,12 @@ class EndBillDlg : public scan::WindowBase {
   void Build(Window& w) {
     w.AddGroup({4, 2, 172, 62}, "");
     w.AddPrompt({12, 12, 60, 10}, "Należność");
-    due_ctl_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 12, 88, 10}, .name = "NALEZNOSC", .picture = kAmount,
+    dueField_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 12, 88, 10}, .name = "NALEZNOSC", .picture = kAmount,
                       .readOnly = true, .skip = true});
     w.AddPrompt({12, 28, 60, 10}, "Wpłata");
-    paid_ctl_ = w.AddEntry({80, 28, 88, 10}, "WPLATA", kAmount);
+    paidField_ = w.AddEntry({80, 28, 88, 10}, "WPLATA", kAmount);
     w.AddPrompt({12, 44, 60, 10}, "Reszta");
-    change_ctl_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 44, 88, 10}, .name = "RESZTA", .picture = kAmount,
+    changeField_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 44, 88, 10}, .name = "RESZTA", .picture = kAmount,
                          .readOnly = true, .skip = true});
     w.AddGroup({4, 66, 172, 26}, "");
     w.AddString({10, 75, 16, 10}, "F10");
@@ -60,18 +60,18 @@ class EndBillDlg : public scan::WindowBase {
       due_ = doc.gross;
     }
     due_ = due_.Round(2);
-    w.SetNumber(due_ctl_, due_);
-    w.SetNumber(paid_ctl_, due_);
-    w.SetNumber(change_ctl_, Decimal());
+    w.SetNumber(dueField_, due_);
+    w.SetNumber(paidField_, due_);
+    w.SetNumber(changeField_, Decimal());
     if (!(doc.PaymentForm() == "gotówka" && doc.dueDate == doc.issueDate &&
           POBIERZPARAMKONF("RozDokGot", "s") == "automatycznie"))
-      w.Disable(paid_ctl_);
+      w.Disable(paidField_);
     if (p_.invoiceMode == 1) w.SetTitle(kEndBillInvoiceTitle);
     return Level::Benign;
   }
 
   Level TakeAccepted(Window& w) override {
-    if (w.Field() == paid_ctl_) return PaidAccepted(w);
+    if (w.Field() == paidField_) return PaidAccepted(w);
     if (w.Field() == accept_) return AcceptPressed(w);
     return Level::Benign;
   }
@@ -83,32 +83,32 @@ class EndBillDlg : public scan::WindowBase {
 
  private:
   Level PaidAccepted(Window& w) {
-    const Decimal paid = w.Number(paid_ctl_);
+    const Decimal paid = w.Number(paidField_);
     if (paid < due_) {
       MSG_OSTRZEZENIE(kEndBillAmountTooLow);
       // The press that completed the entry is not asked about a second time.
       refusedOnKey_ = w.KeyCode();
-      w.Select(paid_ctl_);
+      w.Select(paidField_);
       return Level::Notify;
     }
     refusedOnKey_.reset();
-    w.SetNumber(change_ctl_, paid - due_);
+    w.SetNumber(changeField_, paid - due_);
     w.Redraw();
     return Level::Benign;
   }
 
   Level AcceptPressed(Window& w) {
-    const Decimal paid = w.Number(paid_ctl_);
+    const Decimal paid = w.Number(paidField_);
     const bool refusedByThisPress = refusedOnKey_ && *refusedOnKey_ == w.KeyCode();
     refusedOnKey_.reset();
     if (paid < due_) {
       if (!refusedByThisPress) MSG_OSTRZEZENIE(kEndBillAmountTooLowOnAccept);
-      w.Select(paid_ctl_);
+      w.Select(paidField_);
       return Level::Notify;
     }
     paid_ = paid;
     change_ = paid - due_;
-    w.SetNumber(change_ctl_, change_);
+    w.SetNumber(changeField_, change_);
     accepted_ = true;
     return Level::Fatal;
   }
@@ -119,7 +119,7 @@ class EndBillDlg : public scan::WindowBase {
   Decimal change_;
   bool accepted_ = false;
   std::optional<int> refusedOnKey_;
-  int due_ctl_ = 0, paid_ctl_ = 0, change_ctl_ = 0, accept_ = 0;
+  int dueField_ = 0, paidField_ = 0, changeField_ = 0, accept_ = 0;
 };
 
 }  // namespace

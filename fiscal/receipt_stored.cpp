@@ -288,7 +288,7 @@ class DocBillWorker {
   void ReadPositions(int32_t count) {
     PositionConverter converter(device_, POBIERZPARAMKONF("DrukIdentyfNaParag", "s"), marked_,
                                 doc_.specialRate == 1);
-    EXECSQL(PositionsSql(id_, false));
+    EXECSQL(PositionsSql(id_, false));  // a failure is told by the first row's read
     for (int32_t i = 0; i < count && NextRow(); ++i) converter.Convert(ReadPositionRow(SelectionRow{}), bill_);
     sums_ = converter.Sums();
     prepaid_ = converter.PrepaidTexts();
@@ -298,7 +298,7 @@ class DocBillWorker {
 
   void ReadAdvanceItems(int32_t count) {
     if (settlement_ && device_.M_LADVINVOICEPAYMENT != 1) settlement_ = false;
-    EXECSQL(PositionsSql(id_, true));
+    EXECSQL(PositionsSql(id_, true));  // a failure is told by the first row's read
     for (int32_t i = 0; i < count && NextRow(); ++i) {
       const ResultFile& vax = VAX();
       const std::string code(Trimmed(vax.Column(1)));

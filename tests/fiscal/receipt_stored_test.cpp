@@ -3,6 +3,7 @@
 // behind kvprinterd. The main road first, then a table of variants that each change one thing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -404,6 +405,33 @@ TEST_F(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
   EXPECT_EQ(Ops(), (std::vector<std::string>{"print_nofisc", "open_bill", "end_bill"}));
   EXPECT_EQ(WindowsOpened().front(), "FXXCancelDlg");
   EXPECT_TRUE(Contains(Journal(), "GSM"));
+}
+
+TEST_F(StoredReceipt, AdvanceInvoicePrintsItsVatBreakdown) {
+  SetParameter("OknoReszty", "u", "Nie");
+  const int32_t id = static_cast<int32_t>(hostdb::demo::kAdvanceInvoiceId);
+  std::vector<std::string> sent;
+  int32_t result = 0;
+  sent = ReceiptStatements(Sent([&] { result = Print(id); }));
+  ASSERT_EQ(result, 1) << ::testing::PrintToString(BoxTexts());
+  EXPECT_NE(std::find(sent.begin(), sent.end(),
+                      "select count(*) from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = 4"),
+            sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(),
+                      "select kod_vat, netto, vat from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = 4"),
+            sent.end());
+  const auto calls = Calls();
+  const OpenBillCall open = DecodeOpenBill(calls[0]);
+  ASSERT_EQ(open.items.size(), 2u);
+  std::vector<std::string> names = {GetCString(open.items[0].CNAME), GetCString(open.items[1].CNAME)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Zaliczka w stawce  8,00", "Zaliczka w stawce 23,00"}));
+  const EndBillCall end = DecodeEndBill(calls[1]);
+  EXPECT_EQ(end.total.NTOTAL, 500);
+  EXPECT_EQ(end.total.NXTOTAL, 500);
+  EXPECT_EQ(GetCString(end.total.CPAYMENT), "przelew");
+  EXPECT_EQ(end.total.NCASH + end.total.NCARD, 0) << "a transfer is paid outside this printer";
+  EXPECT_EQ(Document("FISKALNY_OK", id), "1");
 }
 
 TEST_F(StoredReceipt, BuyerOfTheDocumentHeadsTheReceiptOfPrintersThatPrintIt) {
