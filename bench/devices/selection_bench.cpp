@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/bench_warehouse.h"
 #include "common/krvrun.h"
 #include "devices/exchange_records.h"
 #include "devices/selection.h"
@@ -27,38 +28,8 @@ constexpr const char* kQuery =
     "select a.ID_ARTYKULU, a.PLU, a.KOD_KRESKOWY, a.NAZWA, a.CENA_ZAKUPU_BRUTTO "
     "from ARTYKUL a with (nolock) where a.ID_MAGAZYNU = 1";
 
-// One database for the whole run, removed at exit.
-class Warehouse {
- public:
-  Warehouse() {
-    char pattern[] = "/tmp/kvbench-devices-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    path_ = dir_ + "/host.db";
-    kv::hostdb::RegisterHostObjects();
-    std::unique_ptr<kv::sql::Connection> db = kv::sql::OpenSqlite(path_);
-    std::string error;
-    kv::hostdb::DemoOptions options;
-    options.articleCount = kArticles;
-    options.secondWarehouseShare = 0;
-    options.documents = false;
-    if (!db || !kv::hostdb::ApplySchema(*db, error) || !kv::hostdb::GenerateDemoData(*db, options, error)) {
-      throw std::runtime_error("demo data: " + error);
-    }
-  }
-  ~Warehouse() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
-const Warehouse& TheWarehouse() {
-  static Warehouse warehouse;
+const kv::bench::BenchWarehouse& TheWarehouse() {
+  static kv::bench::BenchWarehouse warehouse(kArticles);
   return warehouse;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
 #include "platform/host/sql/connection.h"
+#include "tests/support/temp_host_db.h"
 
 namespace kv::testing {
 
@@ -26,48 +27,19 @@ class DeviceDbTest : public ::testing::Test {
 
   void SetUp() override {
     ::setenv("CLIENTNAME", kTestComputer, 1);
-    char pattern[] = "/tmp/kvdevices-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    hostdb::RegisterHostObjects();
-    SetDatabasePath(dir_ + "/host.db");
-    sql::Connection* db = ThreadConnection();
-    ASSERT_NE(db, nullptr) << FileError();
-    std::string error;
-    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
-    if (demo_) {
-      hostdb::DemoOptions options;
-      options.articleCount = 5;
-      options.secondWarehouseShare = 0;
-      options.documents = false;
-      options.computerName = kTestComputer;
-      ASSERT_TRUE(hostdb::GenerateDemoData(*db, options, error)) << error;
-    }
-    HostGlobals globals;
-    globals.ID_FIRMY = 1;
-    globals.ID_MAGAZYNU = 1;
-    globals.ID_UZYTKOWNIKA = 1;
-    globals.ID_KASY = 1;
-    globals.PATH_INI = dir_ + "/korvel.ini";
-    SetHostGlobals(globals);
-    MessageBoxRecord().Clear();
-    ClearStatementLog();
-    EnableStatementLog(false);
+    hostdb::DemoOptions options;
+    options.articleCount = 5;
+    options.secondWarehouseShare = 0;
+    options.documents = false;
+    options.computerName = kTestComputer;
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvdevices", 1, demo_ ? &options : nullptr));
+    dir_ = db_.dir();
   }
 
-  void TearDown() override {
-    CloseThreadConnection();
-    SetDatabasePath({});
-    MessageBoxRecord().Clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { db_.Remove(); }
 
   // Runs a statement of the test's own, failing the test when it fails.
-  void Exec(const std::string& statement) {
-    ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
-    CLOSESQL();
-  }
+  void Exec(const std::string& statement) { ExecTestStatement(statement); }
 
   // The rows of a query of the test's own, each column as text.
   std::vector<std::vector<std::string>> Rows(const std::string& query) {
@@ -101,6 +73,7 @@ class DeviceDbTest : public ::testing::Test {
 
  private:
   bool demo_;
+  TempHostDb db_;
 };
 
 }  // namespace kv::testing

@@ -11,6 +11,7 @@
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/sql/connection.h"
 #include "tests/platform/toolkit/helpers.h"
+#include "tests/support/temp_host_db.h"
 
 namespace kv::tk::test {
 
@@ -20,35 +21,18 @@ class DatabaseTest : public ToolkitTest {
 
   void SetUp() override {
     ToolkitTest::SetUp();
-    char pattern[] = "/tmp/kvtk-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    SetDatabasePath(dir_ + "/host.db");
-    sql::Connection* db = ThreadConnection();
-    ASSERT_NE(db, nullptr) << FileError();
-    std::string error;
-    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
-    HostGlobals globals;
-    globals.ID_FIRMY = 1;
-    globals.ID_MAGAZYNU = 1;
-    globals.ID_UZYTKOWNIKA = kUser;
-    globals.PATH_INI = dir_ + "/korvel.ini";
-    SetHostGlobals(globals);
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvtk", kUser));
+    dir_ = db_.dir();
   }
 
   void TearDown() override {
-    CloseThreadConnection();
-    SetDatabasePath({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    db_.Remove();
     ToolkitTest::TearDown();
   }
 
-  void Exec(const std::string& statement) {
-    ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
-    CLOSESQL();
-  }
+  void Exec(const std::string& statement) { kv::testing::ExecTestStatement(statement); }
 
+  kv::testing::TempHostDb db_;
   std::string dir_;
 };
 

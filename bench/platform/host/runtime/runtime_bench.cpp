@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/bench_warehouse.h"
 #include "common/krvrun.h"
 #include "common/temra_files.h"
 #include "platform/host/hostdb/hostdb.h"
@@ -23,38 +24,8 @@ namespace {
 constexpr int kArticles = 100000;
 constexpr const char* kStatement = "select * from ARTYKUL with (nolock) where ID_MAGAZYNU = 1";
 
-// One database for the whole run, removed at exit.
-class Warehouse {
- public:
-  Warehouse() {
-    char pattern[] = "/tmp/kvbench-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    path_ = dir_ + "/host.db";
-    kv::hostdb::RegisterHostObjects();
-    std::unique_ptr<kv::sql::Connection> db = kv::sql::OpenSqlite(path_);
-    std::string error;
-    kv::hostdb::DemoOptions options;
-    options.articleCount = kArticles;
-    options.secondWarehouseShare = 0;
-    options.documents = false;
-    if (!db || !kv::hostdb::ApplySchema(*db, error) || !kv::hostdb::GenerateDemoData(*db, options, error)) {
-      throw std::runtime_error("demo data: " + error);
-    }
-  }
-  ~Warehouse() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
-const Warehouse& TheWarehouse() {
-  static Warehouse warehouse;
+const kv::bench::BenchWarehouse& TheWarehouse() {
+  static kv::bench::BenchWarehouse warehouse(kArticles);
   return warehouse;
 }
 

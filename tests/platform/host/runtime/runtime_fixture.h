@@ -11,6 +11,7 @@
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
 #include "platform/host/sql/connection.h"
+#include "tests/support/temp_host_db.h"
 
 namespace kv::testing {
 
@@ -20,40 +21,16 @@ class RuntimeTest : public ::testing::Test {
   static constexpr int32_t kOtherUser = 8;
 
   void SetUp() override {
-    char pattern[] = "/tmp/kvruntime-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    SetDatabasePath(dir_ + "/host.db");
-    sql::Connection* db = ThreadConnection();
-    ASSERT_NE(db, nullptr) << FileError();
-    std::string error;
-    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
-    HostGlobals globals;
-    globals.ID_FIRMY = 1;
-    globals.ID_MAGAZYNU = 1;
-    globals.ID_UZYTKOWNIKA = kUser;
-    globals.ID_KASY = 1;
-    globals.PATH_INI = dir_ + "/korvel.ini";
-    SetHostGlobals(globals);
-    MessageBoxRecord().Clear();
-    ClearStatementLog();
-    EnableStatementLog(false);
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvruntime", kUser));
+    dir_ = db_.dir();
   }
 
-  void TearDown() override {
-    CloseThreadConnection();
-    SetDatabasePath({});
-    MessageBoxRecord().Clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { db_.Remove(); }
 
   // Runs a statement of the test's own, failing the test when it fails.
-  void Exec(const std::string& statement) {
-    ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
-    CLOSESQL();
-  }
+  void Exec(const std::string& statement) { ExecTestStatement(statement); }
 
+  TempHostDb db_;
   std::string dir_;
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+// A temporary folder holding a host database from the host schema (and, on request, the demo
+// data), opened as the process's database with the host globals of a test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/krvrun.h"
+#include "common/temra.h"
+#include "platform/host/hostdb/hostdb.h"
+#include "platform/host/runtime/msgbox_recorder.h"
+#include "platform/host/sql/connection.h"
+
+namespace kv::testing {
+
+class TempHostDb {
+ public:
+  TempHostDb() = default;
+  TempHostDb(const TempHostDb&) = delete;
+  TempHostDb& operator=(const TempHostDb&) = delete;
+  ~TempHostDb() { Remove(); }
+
+  // Call through ASSERT_NO_FATAL_FAILURE: a failure here fails the test.
+  void Create(const std::string& prefix, int32_t user, const hostdb::DemoOptions* demo = nullptr) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    hostdb::RegisterHostObjects();
+    SetDatabasePath(dir_ + "/host.db");
+    sql::Connection* db = ThreadConnection();
+    ASSERT_NE(db, nullptr) << FileError();
+    std::string error;
+    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
+    if (demo) {
+      ASSERT_TRUE(hostdb::GenerateDemoData(*db, *demo, error)) << error;
+    }
+    HostGlobals globals;
+    globals.ID_FIRMY = 1;
+    globals.ID_MAGAZYNU = 1;
+    globals.ID_UZYTKOWNIKA = user;
+    globals.ID_KASY = 1;
+    globals.PATH_INI = dir_ + "/korvel.ini";
+    SetHostGlobals(globals);
+    MessageBoxRecord().Clear();
+    ClearStatementLog();
+    EnableStatementLog(false);
+  }
+
+  void Remove() {
+    if (dir_.empty()) return;
+    CloseThreadConnection();
+    SetDatabasePath({});
+    MessageBoxRecord().Clear();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// Runs a statement of the test's own, failing the test when it fails.
+inline void ExecTestStatement(const std::string& statement) {
+  ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
+  CLOSESQL();
+}
+
+}  // namespace kv::testing
