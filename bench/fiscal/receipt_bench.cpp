@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_warehouse.h"
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "fiscal/kvfprn_main.h"
 #include "fiscal/receipt_common.h"
 #include "fiscal/receipt_stored.h"
-#include "platform/host/hostdb/hostdb.h"
-#include "platform/host/sql/connection.h"
 #include "platform/toolkit/session.h"
 
 namespace {
@@ -36,23 +35,13 @@ const char* const kVatCodes[] = {"5", "23", "8", "0"};
 
 class Fixture {
  public:
-  Fixture() {
-    dir_ = fs::temp_directory_path() / ("kvreceipt-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+  Fixture() : warehouse_(20) {
+    dir_ = fs::path(warehouse_.path()).parent_path();
     fs::create_directories(dir_ / "printer");
     ::setenv("KV_PRINTER_STATE", (dir_ / "printer").c_str(), 1);
     ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::setenv("CLIENTNAME", "BENCHPC", 1);
-    kv::hostdb::RegisterHostObjects();
-    kv::SetDatabasePath((dir_ / "host.db").string());
-    std::string error;
-    kv::hostdb::DemoOptions options;
-    options.articleCount = 20;
-    options.secondWarehouseShare = 0;
-    options.documents = false;
-    options.computerName = "BENCHPC";
-    kv::sql::Connection* db = kv::ThreadConnection();
-    ok_ = db && kv::hostdb::ApplySchema(*db, error) && kv::hostdb::GenerateDemoData(*db, options, error);
+    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
+    kv::SetDatabasePath(warehouse_.path());
     kv::HostGlobals g;
     g.ID_FIRMY = 1;
     g.ID_MAGAZYNU = 1;
@@ -60,7 +49,7 @@ class Fixture {
     g.ID_KASY = 1;
     g.PATH_INI = (dir_ / "korvel.ini").string();
     kv::SetHostGlobals(g);
-    ok_ = ok_ && Exec("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1") && AddDocument();
+    ok_ = Exec("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1") && AddDocument();
     kvfprnInit(&hostError_, &hostIni_);
     kv::tk::SetClock(&clock_);
   }
@@ -68,8 +57,6 @@ class Fixture {
     kv::tk::SetClock(nullptr);
     kv::CloseThreadConnection();
     kv::SetDatabasePath({});
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   bool ok() const { return ok_; }
 
@@ -109,6 +96,7 @@ class Fixture {
            Exec("update DOKUMENT_HANDLOWY set ZAPLACONO_GOTOWKA = WARTOSC_BRUTTO where ID_DOKUMENTU_HANDLOWEGO = " + id);
   }
 
+  kv::bench::BenchWarehouse warehouse_;
   fs::path dir_;
   bool ok_ = false;
   kv::ErrorClass hostError_;

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "platform/printer/sim/printer.h"
 #include "platform/toolkit/session.h"
 #include "tests/platform/printer/printer_fixture.h"
+#include "tests/support/temp_host_db.h"
 
 namespace kv::testing {
 
@@ -74,26 +74,13 @@ class ReceiptTest : public ::testing::Test {
  public:
   void SetUp() override {
     ::setenv("CLIENTNAME", kReceiptComputer, 1);
-    char pattern[] = "/tmp/kvreceipt-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    hostdb::RegisterHostObjects();
-    SetDatabasePath(dir_ + "/host.db");
-    sql::Connection* db = ThreadConnection();
-    ASSERT_NE(db, nullptr) << FileError();
-    std::string error;
-    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
     hostdb::DemoOptions options;
     options.articleCount = 20;
     options.secondWarehouseShare = 0;
     options.computerName = kReceiptComputer;
-    ASSERT_TRUE(hostdb::GenerateDemoData(*db, options, error)) << error;
-    HostGlobals g;
-    g.ID_FIRMY = 1;
-    g.ID_MAGAZYNU = 1;
-    g.ID_UZYTKOWNIKA = 1;
-    g.ID_KASY = 1;
-    g.PATH_INI = dir_ + "/korvel.ini";
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvreceipt", 1, &options));
+    dir_ = db_.dir();
+    HostGlobals g = Glo();
     g.LOCALPATH = dir_;
     g.TOOLTIPTYPE = 2;  // every window registers: the windows met, in order
     SetHostGlobals(g);
@@ -103,17 +90,12 @@ class ReceiptTest : public ::testing::Test {
     session_.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
     session_.SetIdleLimit(std::chrono::seconds(10));
     tk::SetClock(&clock_);
-    ClearStatementLog();
-    EnableStatementLog(false);
   }
 
   void TearDown() override {
     tk::SetClock(nullptr);
     EXPECT_EQ(FPrnHold::Depth(), 0) << "the printer was released";
-    CloseThreadConnection();
-    SetDatabasePath({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    db_.Remove();
   }
 
   // The host starts the library once, with objects that live as long as the process.
@@ -213,6 +195,7 @@ class ReceiptTest : public ::testing::Test {
   std::string Journal() const { return state_.Journal(printerKey_); }
   printer::DeviceSnapshot Snapshot() const { return printer::ReadDevice(state_.Dir(), printerKey_); }
 
+  TempHostDb db_;
   std::string dir_;
   StateFolder state_;
   tk::Session session_;
