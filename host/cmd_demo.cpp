@@ -1,37 +1,235 @@
-// kvhost demo: the demo database and a look at it through the host runtime.
-#include <iostream>
+// kvhost demo: the receipt of a demo document that has not been printed yet, on the demo
+// database and the simulated printer beside it; --remote prints it as the second workstation
+// of the demo data, whose printer kvprinterd serves on a loopback port.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/krvrun.h"
+#include "common/temra_files.h"
 #include "host/commands.h"
 #include "host/host_database.h"
+#include "host/host_receipt.h"
+#include "platform/host/hostdb/hostdb.h"
+#include "platform/host/sql/connection.h"
+
+extern char** environ;
 
 namespace kv::host {
+namespace fs = std::filesystem;
+
 namespace {
 
-// The first documents of the demo company, as the host's own statements read them.
-constexpr const char* kDocumentsStatement =
-    "select top 10 d.NUMER, d.NUMER_PARAGONU, d.FORMA_PLATNOSCI, d.WARTOSC_BRUTTO, k.NAZWA "
-    "from DOKUMENT_HANDLOWY d with (nolock), KONTRAHENT k with (nolock) "
-    "where k.ID_KONTRAHENTA = d.ID_KONTRAHENTA order by d.ID_DOKUMENTU_HANDLOWEGO";
+// The demo's receipts that are still to be printed, the first one first.
+constexpr const char* kUnprintedReceipt =
+    "select top 1 d.ID_DOKUMENTU_HANDLOWEGO from DOKUMENT_HANDLOWY d, TYP_DOKUMENTU_HANDLOWEGO t "
+    "where t.ID_TYPU = d.ID_TYPU and t.SYGNATURA in ('PA', 'PR') and d.FISKALNY_OK = 0 and d.ZATWIERDZONY = 1 "
+    "and d.RODZAJ_DOKUMENTU = 0 and d.SEMAFOR is null and d.ID_FIRMY = 1 order by d.ID_DOKUMENTU_HANDLOWEGO";
 
-int Demo(const HostContext& context) {
-  const std::string path = ResolveDatabasePath(context);
-  std::string error;
-  if (!EnsureDatabase(path, path == DemoDatabasePath(), error)) {
-    std::cerr << error << "\n";
-    return 1;
+std::string FirstValue(const std::string& query) {
+  std::string value;
+  if (EXECSQL(query) == 0 && NextSqlRow()) value = std::string(VAX().Column(1));
+  CLOSESQL();
+  return value;
+}
+
+int64_t FirstId(const std::string& query) {
+  const std::string value = FirstValue(query);
+  return value.empty() ? 0 : std::stoll(value);
+}
+
+// One transaction on the thread's connection; rolled back unless committed.
+class Transaction {
+ public:
+  Transaction() : db_(ThreadConnection()) { ok_ = db_ && db_->ExecuteScript("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (ok_) db_->ExecuteScript("ROLLBACK");
   }
-  std::cout << "Database: " << path << "\n\n";
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  bool ok() const { return ok_; }
+  bool Commit() {
+    if (!ok_) return false;
+    ok_ = false;
+    return db_->ExecuteScript("COMMIT");
+  }
+
+ private:
+  sql::Connection* db_;
+  bool ok_ = false;
+};
+
+std::vector<std::string> Columns(const std::string& table) {
+  std::vector<std::string> columns;
+  if (EXECSQL("select * from " + table + " where 1 = 0") == 0)
+    for (int k = 1; k <= VAX().ColumnCount(); ++k) columns.push_back(VAX().ColumnName(k));
+  CLOSESQL();
+  return columns;
+}
+
+// Copies the table's rows whose column `where` is `from`, with some columns given new values
+// (literals) and some left to the database (a generated id).
+bool CopyRows(const std::string& table, const std::string& where, int64_t from,
+              const std::map<std::string, std::string>& values, const std::set<std::string>& generated) {
+  std::string names, selected;
+  for (const std::string& column : Columns(table)) {
+    if (generated.count(column)) continue;
+    auto it = values.find(column);
+    names += (names.empty() ? "" : ", ") + column;
+    selected += (selected.empty() ? "" : ", ") + (it == values.end() ? column : it->second);
+  }
+  if (names.empty()) return false;
+  return EXECSQL("insert into " + table + " (" + names + ") select " + selected + " from " + table + " where " +
+                 where + " = " + SqlLiteral(from)) == 0;
+}
+
+// A fresh, unprinted copy of the demo's first receipt; its id, or 0.
+int64_t CopyOfTheFirstReceipt(std::string& number) {
+  const int64_t source = hostdb::demo::kReceiptDocumentId;
+  Transaction transaction;
+  if (!transaction.ok()) return 0;
+  const int64_t id = FirstId("select max(ID_DOKUMENTU_HANDLOWEGO) + 1 from DOKUMENT_HANDLOWY");
+  const int64_t stock = FirstId("select max(ID_DOK_MAGAZYNOWEGO) + 1 from DOKUMENT_MAGAZYNOWY");
+  number = FirstValue("select NUMER from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(source)) +
+           "-" + std::to_string(id);
+  const std::string newId = SqlLiteral(id), newStock = SqlLiteral(stock);
+  const bool copied =
+      id > 0 && stock > 0 &&
+      CopyRows("DOKUMENT_HANDLOWY", "ID_DOKUMENTU_HANDLOWEGO", source,
+               {{"ID_DOKUMENTU_HANDLOWEGO", newId}, {"NUMER", SqlText(number)}, {"NUMER_PARAGONU", "''"},
+                {"FISKALNY_OK", "0"}, {"SEMAFOR", "NULL"}, {"FLAGA_STANU", "0"}},
+               {}) &&
+      CopyRows("DOKUMENT_MAGAZYNOWY", "ID_DOKUMENTU_HANDLOWEGO", source,
+               {{"ID_DOK_MAGAZYNOWEGO", newStock}, {"ID_DOKUMENTU_HANDLOWEGO", newId}, {"SEMAFOR", "NULL"}}, {}) &&
+      CopyRows("POZYCJA_DOKUMENTU_MAGAZYNOWEGO", "ID_DOK_HANDLOWEGO", source,
+               {{"ID_DOK_MAGAZYNOWEGO", newStock}, {"ID_DOK_HANDLOWEGO", newId}}, {"ID_POZ_DOK_MAG"}) &&
+      CopyRows("INTER_DOKH_VAT", "ID_DOKUMENTU_HANDLOWEGO", source, {{"ID_DOKUMENTU_HANDLOWEGO", newId}}, {});
+  if (!copied) {
+    std::cerr << FileError() << "\n";
+    return 0;
+  }
+  return transaction.Commit() ? id : 0;
+}
+
+// kvprinterd on a free loopback port, for as long as this lives.
+class PrinterDaemon {
+ public:
+  bool Start(const std::string& stateDir, std::string& error) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const std::string program = (exe.parent_path() / "kvprinterd").string();
+    int out[2];
+    if (::pipe(out) != 0) return error = "cannot start kvprinterd", false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = {program, "--listen", "127.0.0.1", "--port", "0", "--state", stateDir};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (rc == 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    ::close(out[0]);
+    if (rc != 0) {
+      pid_ = -1;
+      return error = "cannot start " + program, false;
+    }
+    const std::size_t colon = line.rfind(':');
+    if (colon == std::string::npos) return error = "kvprinterd said: " + line, false;
+    port_ = line.substr(colon + 1);
+    return true;
+  }
+  ~PrinterDaemon() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  const std::string& Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string port_;
+};
+
+int Demo(const HostContext& context, bool remote) {
+  const std::string path = ResolveDatabasePath(context);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    std::string error;
+    if (!CreateDatabase(path, true, error)) {
+      std::cerr << error << "\n";
+      return 2;
+    }
+    std::cout << "Created the demo database " << path << "\n";
+  } else {
+    std::cout << "Demo database " << path << "\n";
+  }
+
   OpenHost(path);
-  const int code = PrintStatement(kDocumentsStatement, std::cout, std::cerr);
+  int64_t id = FirstId(kUnprintedReceipt);
+  if (id == 0) {
+    std::string number;
+    id = CopyOfTheFirstReceipt(number);
+    if (id == 0) {
+      std::cerr << "Every demo receipt has been printed and no fresh copy could be made.\n";
+      CloseHost();
+      return 2;
+    }
+    std::cout << "Every demo receipt has been printed: printing a fresh copy of the first one, " << number << ".\n";
+  }
+
+  ReceiptRun run;
+  run.documentId = static_cast<int32_t>(id);
+  run.printerState = PrinterStateFor(path);
+  PrinterDaemon daemon;
+  if (remote) {
+    // The second workstation's printer, served on this computer by kvprinterd.
+    run.printerState = (fs::path(run.printerState).parent_path() / "printer-remote").string();
+    fs::create_directories(run.printerState, ec);
+    std::string error;
+    if (!daemon.Start(run.printerState, error)) {
+      std::cerr << error << "\n";
+      CloseHost();
+      return 2;
+    }
+    if (EXECSQL("update ECR set ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon.Port() +
+                " where ID_ECR = " + SqlLiteral(hostdb::demo::kRemoteFiscalPrinterId)) != 0) {
+      std::cerr << FileError() << "\n";
+      CloseHost();
+      return 2;
+    }
+    CLOSESQL();
+    run.computerName = hostdb::demo::kRemoteComputerName;
+    std::cout << "Workstation " << run.computerName << ", its printer served by kvprinterd on 127.0.0.1:"
+              << daemon.Port() << "\n";
+  }
   CloseHost();
-  return code;
+  std::cout << "\n";
+  return RunReceipt(path, run, std::cout, std::cerr);
 }
 
 }  // namespace
 
 void AddDemoCommand(CLI::App& app, HostContext& context) {
-  CLI::App* demo = app.add_subcommand("demo", "Show the demo on the demo database");
-  demo->callback([&context] { context.exitCode = Demo(context); });
+  CLI::App* demo = app.add_subcommand("demo", "Print the receipt of a demo document on the simulated printer");
+  auto remote = std::make_shared<bool>(false);
+  demo->add_flag("--remote", *remote, "As the second workstation, through kvprinterd on a loopback port");
+  demo->callback([&context, remote] { context.exitCode = Demo(context, *remote); });
 }
 
 }  // namespace kv::host

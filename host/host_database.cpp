@@ -78,15 +78,21 @@ bool EnsureDatabase(const std::string& path, bool isDemoDefault, std::string& er
   return CreateDatabase(path, true, error);
 }
 
-void OpenHost(const std::string& path) {
+HostGlobals HostGlobalsFor(const std::string& path) {
   HostGlobals globals;
   globals.ID_FIRMY = static_cast<int32_t>(hostdb::demo::kCompanyId);
   globals.ID_MAGAZYNU = static_cast<int32_t>(hostdb::demo::kWarehouseId);
   globals.ID_UZYTKOWNIKA = static_cast<int32_t>(hostdb::demo::kUserId);
   globals.ID_KASY = static_cast<int32_t>(hostdb::demo::kCashDeskId);
-  globals.LOCALPATH = DataFolder();
-  globals.PATH_INI = DataFolder() + "/korvel.ini";
-  SetHostGlobals(globals);
+  const fs::path folder = fs::absolute(fs::path(path)).parent_path();
+  globals.LOCALPATH = folder.string();
+  globals.PATH_INI = (folder / "korvel.ini").string();
+  return globals;
+}
+
+void OpenHost(const std::string& path, const HostGlobals* globals) {
+  hostdb::RegisterHostObjects();
+  SetHostGlobals(globals ? *globals : HostGlobalsFor(path));
   SetDatabasePath(path);
 }
 

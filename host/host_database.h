@@ -2,6 +2,8 @@
 // Which database kvhost works on, and how it is created.
 #include <string>
 
+#include "common/temra.h"
+
 namespace kv::host {
 
 // What every command shares: the database given before the command.
@@ -22,8 +24,13 @@ bool CreateDatabase(const std::string& path, bool demo, std::string& error);
 // The demo database is created with its demo data when it is missing.
 bool EnsureDatabase(const std::string& path, bool isDemoDefault, std::string& error);
 
-// Makes the database the process's one and sets the host globals of the demo company.
-void OpenHost(const std::string& path);
+// The host globals of the demo company for a database: its settings file and local folder
+// beside the database.
+HostGlobals HostGlobalsFor(const std::string& path);
+
+// Makes the database the process's one (with the host database's procedures and functions) and
+// sets the host globals: the given ones, else those of the demo company.
+void OpenHost(const std::string& path, const HostGlobals* globals = nullptr);
 void CloseHost();
 
 }  // namespace kv::host

@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   kv::host::AddDatabaseCommands(app, context);
   kv::host::AddDemoCommand(app, context);
+  kv::host::AddReceiptCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

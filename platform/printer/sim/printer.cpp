@@ -289,10 +289,10 @@ void SimPrinter::CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) cons
 void SimPrinter::CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const {
   Decimal printed;
   for (const BILL_ITEM& item : items) printed += Money(item.NXBRUTTO);
-  // The document's value holds the deposits kept off the bill once more than the printed lines;
-  // the bill's total takes the printed deposits out and the kept-off ones in.
-  Decimal payout = Money(total.NPAYOUT), payback = Money(total.NPAYBACK);
-  Decimal expected = printed + payback - payout + payback;
+  // The bill's total is the sale: the printed lines without the deposits taken on them. The
+  // deposits returned are paid back beside it, never part of it.
+  Decimal payout = Money(total.NPAYOUT);
+  Decimal expected = printed - payout;
   Decimal given = Money(total.NTOTAL);
   if ((given - expected).Abs() > Decimal::FromUnits(Decimal::kScale / 100))
     throw DeviceError{err::kTotal,

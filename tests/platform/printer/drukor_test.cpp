@@ -201,8 +201,8 @@ TEST_F(Drukor, SecondBillWhileOneIsOpenIsRefused) {
 
 TEST_F(Drukor, SpecialRatesMapToLettersAndDepositsBalance) {
   Bind();
-  // Sale 38.00 in A, a deposit line of 10.00 printed, 2.00 of deposits kept off the bill:
-  // the document is worth 50.00 and its bill total is 50.00 - 10.00 + 2.00.
+  // Sale 38.00, a deposit line of 10.00 printed, 2.00 of deposits returned off the bill: the
+  // document is worth 46.00 and its bill total is 46.00 - 10.00 + 2.00, the sale.
   BILL_ITEM sale = Item("Towar", 23, 30.00);
   BILL_ITEM exempt = Item("Usługa zwolniona", -1, 5.00);
   BILL_ITEM notSubject = Item("Opłata", -2, 2.00);
@@ -211,7 +211,7 @@ TEST_F(Drukor, SpecialRatesMapToLettersAndDepositsBalance) {
   deposit.NPAYOUT = 10.00;
   std::vector<BILL_ITEM> items = {sale, exempt, notSubject, special, deposit};
   FPRN_BILLHEAD head = Head();
-  BILL_TOTAL total = Total(42.00, 50.00);
+  BILL_TOTAL total = Total(38.00, 50.00);
   total.NPAYOUT = 10.00;
   total.NPAYBACK = 2.00;
   FPRN_BILLEND end = End();

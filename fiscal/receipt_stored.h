@@ -1,0 +1,30 @@
+#pragma once
+// The receipt for a sales document stored in the database: XPRINTFISCALBILL locks the
+// document, and its worker finds and binds the default printer, checks that the document may
+// be fiscalized, gives it its receipt number, prints its positions, takes the payment, ends
+// the bill and writes the receipt number and the fiscal flag back.
+#include <cstdint>
+
+#include "common/export.h"
+
+namespace kv {
+
+// LastFPrnFound: the answer of the last default-printer look-up of a print export.
+KV_EXPORT int32_t LastFPrnFound();
+KV_EXPORT void SetLastFPrnFound(int32_t found);
+// FPrnDefaultHwnd: the window the printer server binds with when a print export gets none.
+KV_EXPORT int32_t FPrnDefaultHwnd();
+KV_EXPORT void SetFPrnDefaultHwnd(int32_t window);
+
+// The worker, on a document the caller has locked: 1 when the receipt was printed, 0 otherwise
+// (the reason shown). Everything it takes (the binding, the result, the bill) is given back on
+// every way out.
+KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, int32_t documentId);
+
+}  // namespace kv
+
+extern "C" {
+// 1 when the receipt was printed, 0 otherwise (the reason shown). The document is locked for
+// the user for the whole call and unlocked afterwards.
+KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
+}

@@ -1,0 +1,200 @@
+#include "host/host_receipt.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "common/krvrun.h"
+#include "common/temra.h"
+#include "common/temra_files.h"
+#include "host/host_database.h"
+#include "platform/toolkit/session.h"
+
+namespace kv::host {
+namespace fs = std::filesystem;
+
+namespace {
+
+// libkvfprn.so as the host loads it: after the globals are set, found beside this program.
+// It stays loaded until the process ends.
+class FiscalLibrary {
+ public:
+  using InitFn = void (*)(ErrorClass*, IniClass*);
+  using KillFn = void (*)();
+  using PrintFn = int32_t (*)(int32_t, int32_t);
+
+  bool Load(std::string& error) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<std::string> candidates;
+    if (!ec) candidates.push_back((exe.parent_path().parent_path() / "lib" / "libkvfprn.so").string());
+    candidates.push_back("libkvfprn.so");
+    for (const std::string& name : candidates) {
+      handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (handle_) break;
+      error = dlerror();
+    }
+    if (!handle_) return false;
+    init = reinterpret_cast<InitFn>(dlsym(handle_, "KVFPRN:INIT"));
+    kill = reinterpret_cast<KillFn>(dlsym(handle_, "KVFPRN:KILL"));
+    print = reinterpret_cast<PrintFn>(dlsym(handle_, "XPRINTFISCALBILL"));
+    if (init && kill && print) return true;
+    error = "libkvfprn.so lacks its entry points";
+    return false;
+  }
+
+  InitFn init = nullptr;
+  KillFn kill = nullptr;
+  PrintFn print = nullptr;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// What the printer's journals held before the run, so that only this run's printout is told.
+class JournalWatch {
+ public:
+  explicit JournalWatch(fs::path dir) : dir_(std::move(dir)) {
+    for (const fs::path& file : Journals()) sizes_[file] = Size(file);
+  }
+  std::string Appended() const {
+    std::string text;
+    for (const fs::path& file : Journals()) {
+      auto it = sizes_.find(file);
+      const std::uintmax_t from = it == sizes_.end() ? 0 : it->second;
+      std::ifstream in(file, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(from));
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+
+ private:
+  std::vector<fs::path> Journals() const {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("journal-", 0) == 0) files.push_back(entry.path());
+    }
+    return files;
+  }
+  static std::uintmax_t Size(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+  }
+
+  fs::path dir_;
+  std::map<fs::path, std::uintmax_t> sizes_;
+};
+
+std::string DocumentField(const std::string& column, int32_t id) {
+  std::string value;
+  if (EXECSQL("select " + column + " from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id)) == 0 &&
+      NextSqlRow())
+    value = std::string(VAX().Column(1));
+  CLOSESQL();
+  return value;
+}
+
+void SetWorkstation(const std::string& computerName) {
+  if (computerName.empty())
+    ::unsetenv("CLIENTNAME");
+  else
+    ::setenv("CLIENTNAME", computerName.c_str(), 1);
+}
+
+tk::Script CashierScript(const std::string& file) {
+  return file.empty() ? tk::Script::Parse(kDefaultCashier) : tk::Script::Load(file);
+}
+
+void TellWindowsAndBoxes(const tk::Session& session, std::ostream& out) {
+  out << "== Windows opened:";
+  bool any = false;
+  for (const tk::TooltipRecord& t : session.Tooltips())
+    if (t.registered) {
+      out << (any ? ", " : " ") << t.window;
+      any = true;
+    }
+  out << (any ? "\n" : " none\n");
+  out << "== Message boxes:" << (session.Boxes().empty() ? " none" : "") << "\n";
+  for (const tk::BoxRecord& b : session.Boxes()) out << "   " << b.title << ": " << b.text << "\n";
+}
+
+}  // namespace
+
+std::string PrinterStateFor(const std::string& dbPath) {
+  if (const char* state = std::getenv("KV_PRINTER_STATE"); state && *state) return state;
+  const fs::path db = fs::absolute(dbPath);
+  return (db.parent_path() / "printer").string();
+}
+
+int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& out, std::ostream& err) {
+  tk::Script script;
+  try {
+    script = CashierScript(run.scriptFile);
+  } catch (const std::exception& e) {
+    err << e.what() << "\n";
+    return 2;
+  }
+  SetWorkstation(run.computerName);
+  ::setenv("KV_PRINTER_STATE", run.printerState.c_str(), 1);
+  std::error_code ec;
+  fs::create_directories(run.printerState, ec);
+
+  HostGlobals globals = HostGlobalsFor(dbPath);
+  globals.ID_FIRMY = run.company;
+  globals.ID_MAGAZYNU = run.warehouse;
+  globals.ID_UZYTKOWNIKA = run.user;
+  globals.TOOLTIPTYPE = 2;  // every window registers while it is open: the windows met
+  OpenHost(dbPath, &globals);
+
+  FiscalLibrary library;
+  std::string error;
+  if (!library.Load(error)) {
+    err << "Cannot load libkvfprn.so: " << error << "\n";
+    CloseHost();
+    return 2;
+  }
+  ErrorClass hostError;
+  IniClass hostIni;
+  hostIni.Init(globals.PATH_INI);
+
+  // Nobody watches the windows of this host: their timers need not wait for the wall clock.
+  tk::TestClock clock;
+  tk::SetClock(&clock);
+  struct ClockReset {
+    ~ClockReset() { tk::SetClock(nullptr); }
+  } clockReset;
+  tk::Session session(std::move(script));
+  session.SetIdleLimit(std::chrono::seconds(10));
+  session.OnFailure([&err](const std::string& message) { err << message << "\n"; });
+  session.SetTranscript([&out](const std::string& shown) { out << shown << "\n"; });
+  const JournalWatch journal(run.printerState);
+
+  out << "== Receipt for document " << run.documentId << " " << DocumentField("NUMER", run.documentId)
+      << ", user " << run.user << ", workstation " << (run.computerName.empty() ? "(this computer)" : run.computerName)
+      << "\n\n";
+  library.init(&hostError, &hostIni);
+  const int32_t result = library.print(0, run.documentId);
+  library.kill();
+
+  TellWindowsAndBoxes(session, out);
+  const std::string printed = journal.Appended();
+  out << "== Printed:" << (printed.empty() ? " nothing\n" : "\n") << printed;
+  out << "== NUMER_PARAGONU: " << DocumentField("NUMER_PARAGONU", run.documentId) << "\n";
+  out << "== FISKALNY_OK: " << DocumentField("FISKALNY_OK", run.documentId) << "\n";
+  out << "== XPRINTFISCALBILL answered " << result << "\n";
+  CloseHost();
+  return result == 1 ? 0 : 1;
+}
+
+}  // namespace kv::host
