@@ -42,21 +42,11 @@ void Kill() {
   krvrunKill();
 }
 
-// The bodies of the exports: a handler inside an export under a quoted label would get a cold
-// part the assembler cannot name, and nothing may leave a C export.
-[[gnu::noinline]] void RunInit(ErrorClass* error, IniClass* settings) noexcept {
-  try {
-    std::call_once(InitDone(), [&] { Init(error, settings); });
-  } catch (...) {
-  }
+void RunInit(ErrorClass* error, IniClass* settings) {
+  RunEntryPointOnce(InitDone(), [&] { Init(error, settings); });
 }
 
-[[gnu::noinline]] void RunKill() noexcept {
-  try {
-    std::call_once(KillDone(), [] { Kill(); });
-  } catch (...) {
-  }
-}
+void RunKill() { RunEntryPointOnce(KillDone(), [] { Kill(); }); }
 
 }  // namespace
 

@@ -66,21 +66,11 @@ void Kill() {
   lemvorKill();
 }
 
-// The bodies of the exports: no handler may stand inside an export under a quoted label, and
-// nothing may leave a C export.
-[[gnu::noinline]] void RunInit(ErrorClass* error, IniClass* settings) noexcept {
-  try {
-    std::call_once(InitDone(), [&] { Init(error, settings); });
-  } catch (...) {
-  }
+void RunInit(ErrorClass* error, IniClass* settings) {
+  scan::RunEntryPointOnce(InitDone(), [&] { Init(error, settings); });
 }
 
-[[gnu::noinline]] void RunKill() noexcept {
-  try {
-    std::call_once(KillDone(), [] { Kill(); });
-  } catch (...) {
-  }
-}
+void RunKill() { scan::RunEntryPointOnce(KillDone(), [] { Kill(); }); }
 
 }  // namespace
 

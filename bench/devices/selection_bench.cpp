@@ -60,31 +60,14 @@ void BM_SelectGetItem(benchmark::State& state) {
   kv::CloseThreadConnection();
 }
 
-// SQLite itself on the statement the runtime runs, filling the record the same way. The host
-// collation is only declared by the columns; a plain one stands in for it.
+// SQLite itself on the statement the runtime runs, filling the record the same way.
 void BM_RawSqlite(benchmark::State& state) {
-  const kv::sql::Translation translation = kv::sql::TranslateToSqlite(kQuery);
-  if (!translation.ok() || translation.statements.size() != 1) {
-    state.SkipWithError("translation");
+  const kv::bench::RawStatement raw(TheWarehouse().path(), kQuery);
+  if (!raw.error().empty()) {
+    state.SkipWithError(raw.error().c_str());
     return;
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(TheWarehouse().path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    state.SkipWithError("open");
-    sqlite3_close(db);
-    return;
-  }
-  sqlite3_create_collation(db, kv::sql::kHostCollation, SQLITE_UTF8, nullptr,
-                           [](void*, int n1, const void* a, int n2, const void* b) {
-                             const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(n1, n2)));
-                             return c != 0 ? c : n1 - n2;
-                           });
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, translation.statements[0].sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return;
-  }
+  sqlite3_stmt* stmt = raw.get();
   auto text = [&](int k) {
     return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, k)));
@@ -103,8 +86,6 @@ void BM_RawSqlite(benchmark::State& state) {
     benchmark::DoNotOptimize(plu);
   }
   state.SetItemsProcessed(rows);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
 }
 
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);

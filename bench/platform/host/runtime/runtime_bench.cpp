@@ -51,31 +51,14 @@ void BM_ExecsqlNextRow(benchmark::State& state) {
   kv::CloseThreadConnection();
 }
 
-// SQLite itself, on the statement the runtime runs. The host collation is only declared by the
-// columns; a plain one stands in for it (the scan compares no texts).
+// SQLite itself, on the statement the runtime runs (the scan compares no texts).
 void BM_RawSqlite(benchmark::State& state) {
-  const kv::sql::Translation translation = kv::sql::TranslateToSqlite(kStatement);
-  if (!translation.ok() || translation.statements.size() != 1) {
-    state.SkipWithError("translation");
+  const kv::bench::RawStatement raw(TheWarehouse().path(), kStatement);
+  if (!raw.error().empty()) {
+    state.SkipWithError(raw.error().c_str());
     return;
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(TheWarehouse().path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    state.SkipWithError("open");
-    sqlite3_close(db);
-    return;
-  }
-  sqlite3_create_collation(db, kv::sql::kHostCollation, SQLITE_UTF8, nullptr,
-                           [](void*, int n1, const void* a, int n2, const void* b) {
-                             const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(n1, n2)));
-                             return c != 0 ? c : n1 - n2;
-                           });
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, translation.statements[0].sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return;
-  }
+  sqlite3_stmt* stmt = raw.get();
   int64_t rows = 0;
   for (auto _ : state) {
     const int columns = sqlite3_column_count(stmt);
@@ -91,8 +74,6 @@ void BM_RawSqlite(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(rows);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
 }
 
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
