@@ -118,6 +118,8 @@ class KV_EXPORT RecordBuffer {
   void Define(std::vector<Field> fields, std::string prefix);
   Field* Find(std::string_view field);
   const Field* Find(std::string_view field) const;
+  // Writes one field's value; false when the buffer has no such field.
+  bool Store(std::string_view field, std::string value, bool null, bool numeric);
 
   std::vector<Field> fields_;
   std::string prefix_;

@@ -215,50 +215,32 @@ bool RecordBuffer::IsNull(std::string_view field) const {
   return !f || f->null;
 }
 
-bool RecordBuffer::Set(std::string_view field, std::string_view text) {
+bool RecordBuffer::Store(std::string_view field, std::string value, bool null, bool numeric) {
   Field* f = Find(field);
   if (!f) return false;
-  f->value = std::string(text);
-  f->null = false;
-  f->numeric = false;
+  f->value = std::move(value);
+  f->null = null;
+  f->numeric = numeric;
   return true;
+}
+
+bool RecordBuffer::Set(std::string_view field, std::string_view text) {
+  return Store(field, std::string(text), false, false);
 }
 
 bool RecordBuffer::SetReal(std::string_view field, double value) {
-  Field* f = Find(field);
-  if (!f) return false;
-  f->value = SqlLiteral(value);
-  f->null = false;
-  f->numeric = true;
-  return true;
+  return Store(field, SqlLiteral(value), false, true);
 }
 
 bool RecordBuffer::SetLong(std::string_view field, int64_t value) {
-  Field* f = Find(field);
-  if (!f) return false;
-  f->value = SqlLiteral(value);
-  f->null = false;
-  f->numeric = true;
-  return true;
+  return Store(field, SqlLiteral(value), false, true);
 }
 
 bool RecordBuffer::SetDate(std::string_view field, int32_t hostDay) {
-  Field* f = Find(field);
-  if (!f) return false;
-  f->value = FormatDbDay(int64_t{hostDay} - kHostDayOffset);
-  f->null = false;
-  f->numeric = false;
-  return true;
+  return Store(field, FormatDbDay(int64_t{hostDay} - kHostDayOffset), false, false);
 }
 
-bool RecordBuffer::SetNull(std::string_view field) {
-  Field* f = Find(field);
-  if (!f) return false;
-  f->value.clear();
-  f->null = true;
-  f->numeric = false;
-  return true;
-}
+bool RecordBuffer::SetNull(std::string_view field) { return Store(field, {}, true, false); }
 
 void RecordBuffer::Clear() {
   for (Field& f : fields_) {
