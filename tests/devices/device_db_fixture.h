@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/krvrun.h"
@@ -58,13 +59,7 @@ class DeviceDbTest : public ::testing::Test {
   // The statements the code under test sends while f runs.
   template <class F>
   std::vector<std::string> Sent(F&& f) {
-    ClearStatementLog();
-    EnableStatementLog(true);
-    f();
-    EnableStatementLog(false);
-    std::vector<std::string> sent = StatementLog();
-    ClearStatementLog();
-    return sent;
+    return StatementsSentBy(std::forward<F>(f));
   }
 
   std::vector<RecordedBox> Boxes() { return MessageBoxRecord().Boxes(); }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fprn_records.h"
@@ -163,13 +164,7 @@ class ReceiptTest : public ::testing::Test {
   // The statements the code sends while f runs.
   template <class F>
   std::vector<std::string> Sent(F&& f) {
-    ClearStatementLog();
-    EnableStatementLog(true);
-    f();
-    EnableStatementLog(false);
-    std::vector<std::string> sent = StatementLog();
-    ClearStatementLog();
-    return sent;
+    return StatementsSentBy(std::forward<F>(f));
   }
 
   // The windows that opened, by procedure name, in order.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/krvrun.h"
 #include "common/temra.h"
@@ -68,6 +69,18 @@ class TempHostDb {
 inline void ExecTestStatement(const std::string& statement) {
   ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
   CLOSESQL();
+}
+
+// The statements the code under test sends while f runs, as the runtime logged them.
+template <class F>
+std::vector<std::string> StatementsSentBy(F&& f) {
+  ClearStatementLog();
+  EnableStatementLog(true);
+  f();
+  EnableStatementLog(false);
+  std::vector<std::string> sent = StatementLog();
+  ClearStatementLog();
+  return sent;
 }
 
 }  // namespace kv::testing
