@@ -15,8 +15,8 @@
 
 #include "bench/support/bench_warehouse.h"
 #include "common/krvrun.h"
-#include "devices/exchange_records.h"
-#include "devices/selection.h"
+#include "devices/exchange/exchange_records.h"
+#include "devices/exchange/selection.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/translator.h"

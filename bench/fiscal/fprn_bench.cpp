@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "fiscal/fprn_class.h"
+#include "fiscal/device/fprn_class.h"
 #include "platform/base/decimal.h"
 #include "platform/base/text.h"
 

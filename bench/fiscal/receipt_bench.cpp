@@ -19,9 +19,9 @@
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
-#include "fiscal/kvfprn_main.h"
-#include "fiscal/receipt_common.h"
-#include "fiscal/receipt_stored.h"
+#include "fiscal/module/kvfprn_main.h"
+#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/receipt_stored.h"
 #include "platform/toolkit/session.h"
 
 namespace {

@@ -1,0 +1,545 @@
+#include "fiscal/device/fprn_class.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+
+#include "common/drukor.h"
+#include "common/telzor.h"
+#include "fiscal/device/fprn_codes.h"
+#include "platform/base/decimal.h"
+#include "platform/base/handles.h"
+#include "platform/base/text.h"
+
+namespace kv {
+namespace {
+
+// A list of type ids and closed ranges of them.
+struct TypeRange {
+  int32_t first;
+  int32_t last;
+  constexpr TypeRange(int32_t one) : first(one), last(one) {}
+  constexpr TypeRange(int32_t from, int32_t to) : first(from), last(to) {}
+};
+
+bool InList(uint32_t type, std::initializer_list<TypeRange> list) {
+  for (const TypeRange& r : list)
+    if (static_cast<int32_t>(type) >= r.first && static_cast<int32_t>(type) <= r.last) return true;
+  return false;
+}
+
+bool InFamily(uint32_t type, std::initializer_list<int32_t> families) {
+  for (int32_t f : families)
+    if (FPrnFamilyHas(f, static_cast<int32_t>(type))) return true;
+  return false;
+}
+
+std::string Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t b = s.find_last_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(0, b + 1));
+}
+
+// The amount right-aligned in 14 characters, two decimals, a decimal comma.
+std::string AmountField(double value) {
+  std::string s = Decimal::FromDouble(value).Round(2).ToString(2);
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return fmt::format("{:>14}", s);
+}
+
+char* HeadLine(FPRN_BILLHEAD& h, size_t i) {
+  char* lines[] = {h.CLINE1, h.CLINE2, h.CLINE3, h.CLINE4, h.CLINE5};
+  return lines[i];
+}
+
+char* FootLine(FPRN_BILLEND& e, size_t i) {
+  char* lines[] = {e.CLINE1, e.CLINE2, e.CLINE3, e.CLINE4, e.CLINE5, e.CLINE6};
+  return lines[i];
+}
+
+uint32_t& FootCode(FPRN_BILLEND& e, size_t i) {
+  uint32_t* codes[] = {&e.NNOMSG1, &e.NNOMSG2, &e.NNOMSG3, &e.NNOMSG4, &e.NNOMSG5, &e.NNOMSG6};
+  return *codes[i];
+}
+
+enum class FooterGroup { A, B, C, D };
+
+FooterGroup FooterGroupOf(uint32_t type, bool wholeBill) {
+  if (type == 230) return wholeBill ? FooterGroup::A : FooterGroup::B;
+  if (InList(type, {221, 222, 226, 227, 229, 233, 234, 235, 238, 241, 242, 243, 257, 258, 262}) ||
+      InFamily(type, {243, 238, 253}))
+    return FooterGroup::A;
+  if (InList(type, {200, 201, 202, 206, 207, 208, 209, 213, 214, 215, 216, 219, 220, 223, 239}))
+    return FooterGroup::B;
+  if (InList(type, {203, 204, 231, 240, 259, 260})) return FooterGroup::C;
+  return FooterGroup::D;
+}
+
+}  // namespace
+
+struct FPrnClass::Calls {
+  int32_t (*openBill)(const FPRN_CONNECT*, const BILL_ITEM*, int32_t, const FPRN_BILLHEAD*);
+  int32_t (*printItem)(const FPRN_CONNECT*, const BILL_ITEM*);
+  int32_t (*endBill)(const FPRN_CONNECT*, const BILL_TOTAL*, const FPRN_BILLEND*);
+  int32_t (*cancelBill)(const FPRN_CONNECT*);
+  int32_t (*printBill)(const FPRN_CONNECT*, const BILL_ITEM*, int32_t, const FPRN_BILLHEAD*, const BILL_TOTAL*,
+                       const FPRN_BILLEND*);
+  int32_t (*printNoFisc)(const FPRN_CONNECT*, const FPRN_PRINTOUT*);
+  int32_t (*report)(const FPRN_CONNECT*, const FPRN_REPORT*);
+  int32_t (*readStatus)(const FPRN_CONNECT*, FPrnStatusFunc);
+  int32_t (*readVat)(const FPRN_CONNECT*, FPrnVatFunc);
+  int32_t (*pgm)(const FPRN_CONNECT*, int32_t, const FPRN_PGM*);
+  int32_t (*toDo)(const FPRN_CONNECT*, int32_t);
+  int32_t (*openDrawer)(const FPRN_CONNECT*);
+  int32_t (*checkPlu)(const FPRN_CONNECT*, const FPRN_PLUITEM*, int32_t);
+  int32_t (*isDone)(const FPRN_CONNECT*);
+  int32_t (*breakJob)(const FPRN_CONNECT*);
+  int32_t (*error)();
+  const char* (*errMsg)();
+};
+
+const FPrnClass::Calls& FPrnClass::Server() const {
+  static const Calls local{FPrnOpenBill,    FPrnPrintItem,  FPrnEndBill,    FPrnCancelBill, FPrnPrintBill,
+                           FPrnPrintNoFisc, FPrnReport,     FPrnReadStatus, FPrnReadVAT,    FPrnPgm,
+                           FPrnToDo,        FPrnOpenDrawer, FPrnCheckPLU,   FPrnIsDone,     FPrnBreakJob,
+                           FPrnError,       FPrnErrMsg};
+  static const Calls remote{R_FPrnOpenBill,    R_FPrnPrintItem,  R_FPrnEndBill,    R_FPrnCancelBill,
+                            R_FPrnPrintBill,   R_FPrnPrintNoFisc, R_FPrnReport,    R_FPrnReadStatus,
+                            R_FPrnReadVAT,     R_FPrnPgm,        R_FPrnToDo,       R_FPrnOpenDrawer,
+                            R_FPrnCheckPLU,    R_FPrnIsDone,     R_FPrnBreakJob,   R_FPrnError,
+                            R_FPrnErrMsg};
+  return M_LREMOTEFPRN == 1 ? remote : local;
+}
+
+FPrnCallbackHandle::~FPrnCallbackHandle() {
+  if (handle_) ReleaseHandle(handle_);
+}
+
+uint32_t FPrnCallbackHandle::For(FPrnProgressFunc function) {
+  if (function != function_) {
+    if (handle_) ReleaseHandle(handle_);
+    handle_ = function ? RegisterHandle(reinterpret_cast<void*>(function)) : 0;
+    function_ = function;
+  }
+  return handle_;
+}
+
+void FPrnClass::Construct() {
+  M_NCOM = 1;
+  M_NTYPE = 202;
+  M_NRUN = 1;
+  M_LREMOTEFPRN = 0;
+  M_CNETWORKADDRESS.clear();
+  M_CENDPOINT.clear();
+  M_LPRNDISCOUNT = 0;
+  M_LPRINTOUTINVOICE = 0;
+  M_LTERMINALCELTO = 0;
+}
+
+// ---- the hold of the printer
+
+namespace {
+
+struct HoldState {
+  std::mutex mutex;
+  std::condition_variable released;
+  std::thread::id owner;
+  int depth = 0;
+  int waiters = 0;
+  std::atomic<int64_t> limitMs{10000};
+};
+
+HoldState& Hold() {
+  static HoldState state;
+  return state;
+}
+
+void ReleaseAll() {
+  HoldState& h = Hold();
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.depth == 0 || h.owner != std::this_thread::get_id()) return;
+    h.depth = 0;
+    h.owner = {};
+  }
+  h.released.notify_all();
+}
+
+// The binds the thread made, and the hold given back when the thread ends without releasing it.
+struct ThreadHold {
+  ~ThreadHold() { ReleaseAll(); }
+  void Touch() {}
+  int binds = 0;
+};
+
+ThreadHold& ThisThreadHold() {
+  thread_local ThreadHold hold;
+  return hold;
+}
+
+}  // namespace
+
+bool FPrnHold::Acquire() {
+  HoldState& h = Hold();
+  auto me = std::this_thread::get_id();
+  std::unique_lock lock(h.mutex);
+  if (h.depth > 0 && h.owner == me) {
+    ++h.depth;
+    return true;
+  }
+  auto limit = std::chrono::milliseconds(h.limitMs.load());
+  ++h.waiters;
+  bool free = h.released.wait_for(lock, limit, [&] { return h.depth == 0; });
+  --h.waiters;
+  if (!free) return false;
+  h.owner = me;
+  h.depth = 1;
+  lock.unlock();
+  ThisThreadHold().Touch();
+  return true;
+}
+
+void FPrnHold::Release() {
+  HoldState& h = Hold();
+  {
+    std::lock_guard lock(h.mutex);
+    if (h.depth == 0 || h.owner != std::this_thread::get_id()) return;
+    if (--h.depth > 0) return;
+    h.owner = {};
+  }
+  h.released.notify_all();
+}
+
+bool FPrnHold::HeldHere() { return Depth() > 0; }
+
+int FPrnHold::Depth() {
+  HoldState& h = Hold();
+  std::lock_guard lock(h.mutex);
+  return h.owner == std::this_thread::get_id() ? h.depth : 0;
+}
+
+int FPrnHold::Waiters() {
+  HoldState& h = Hold();
+  std::lock_guard lock(h.mutex);
+  return h.waiters;
+}
+
+std::chrono::milliseconds FPrnHold::SetLimit(std::chrono::milliseconds limit) {
+  return std::chrono::milliseconds(Hold().limitMs.exchange(limit.count()));
+}
+
+// ---- binding
+
+int32_t FPrnClass::Bind(int32_t window) {
+  if (M_LREMOTEFPRN != 1) return FPrnCreate(window);
+  M_CENDPOINT = Trim(M_CENDPOINT);
+  return BindToServer(ToCp1250(M_CNETWORKADDRESS).c_str(), ToCp1250(M_CENDPOINT).c_str());
+}
+
+void FPrnClass::Unbind() {
+  if (M_LREMOTEFPRN == 1) FreeBinding();
+  else FPrnDelete();
+}
+
+int32_t FPrnClass::Create(int32_t window) {
+  if (!FPrnHold::Acquire()) {
+    refusedError_ = kFPrnErrPrinterHeld;
+    refusedText_ = kFPrnPrinterHeldText;
+    return 0;
+  }
+  refusedError_ = 0;
+  refusedText_.clear();
+  int32_t bound = Bind(window);
+  if (bound == 1) ++ThisThreadHold().binds;
+  else FPrnHold::Release();
+  return bound;
+}
+
+void FPrnClass::Delete() {
+  ThreadHold& mine = ThisThreadHold();
+  if (mine.binds == 0) return;
+  --mine.binds;
+  Unbind();
+  FPrnHold::Release();
+}
+
+int32_t FPrnClass::Error() const { return refusedError_ != 0 ? refusedError_ : Server().error(); }
+
+std::string FPrnClass::ErrMsg() const {
+  if (refusedError_ != 0) return refusedText_;
+  const char* text = Server().errMsg();
+  return text ? FromCp1250(text) : std::string();
+}
+
+int32_t FPrnClass::IsInFamily(int32_t family) const {
+  return FPrnFamilyHas(family, static_cast<int32_t>(M_NTYPE)) ? 1 : 0;
+}
+
+int32_t FPrnClass::AcceptsTransferPayment(std::string_view paymentForm) const {
+  if (Trim(paymentForm) != "przelew") return 0;
+  return InList(M_NTYPE, {203, 204, 222, 223, {226, 235}, 237, 238, {240, 253}, 255, {257, 265}}) ? 1 : 0;
+}
+
+int32_t FPrnClass::FillConnection(FPRN_CONNECT& c) const {
+  c.PPROGRESSFUNC = progressHandle_.For(M_PPROGRESSFUNC);
+  c.NTYPE = M_NTYPE;
+  c.NEPROM = 1;
+  c.NFLAGS = M_LFORMATLINE == 1 ? 0x20 : 0;
+  c.NCOM = M_NCOM;
+  c.NBAUD = M_NBAUD;
+  c.NTIMEOUT = 5;
+  c.NREPEAT = 3;
+  if (M_NTYPE == 263 || M_NTYPE == 264) {
+    c.NMUX = M_NMUX;
+    c.NCHANNEL = M_NCHANNEL;
+    PutCString(c.CSERIALNUMBER, M_CSERIALNUMBER);
+    PutCString(c.CHOSTNAME, M_CDYNIP_HOSTNAME);
+  } else {
+    c.NMUX = 0;
+    c.NCHANNEL = 0;
+    PutCString(c.CSERIALNUMBER, "");
+    PutCString(c.CHOSTNAME, "");
+  }
+  if (InList(M_NTYPE, {{200, 204}, {206, 209}, {213, 216}, {219, 223}, 226, 227, {229, 235}, {237, 245}, 252, 253,
+                       {257, 265}}))
+    return 1;
+  if (InList(M_NTYPE, {205, 210, 211, 217, 225})) {
+    c.NBAUD = 4800;
+    return 1;
+  }
+  if (M_NTYPE == 236) {
+    c.NBAUD = 9600;
+    return 1;
+  }
+  if (M_NTYPE == 212) return 0;
+  if (InFamily(M_NTYPE, {240, 253})) return 1;
+  for (int32_t family : {243, 238, 206, 219, 232}) {
+    if (FPrnFamilyHas(family, static_cast<int32_t>(M_NTYPE))) {
+      c.NTYPE = static_cast<uint32_t>(family);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+FPRN_BILLHEAD FPrnClass::BuildBillHead(const FPrnBillClass& bill) const {
+  FPRN_BILLHEAD h{};
+  h.NCNTLINES = M_NCNTHLINES;
+  for (size_t i = 0; i < M_CHLINE.size(); ++i) PutCString(HeadLine(h, i), 64, M_CHLINE[i]);
+  if (InList(M_NTYPE, {222, 227, 235, 241})) {
+    h.NCNTLINES = 0;
+  } else if (InList(M_NTYPE, {200, 201, 202, 206, 207, 208, 209, 213, 214, 215, 216, 220, 221, 223, 226, 229, 230,
+                              233, 234, 238, 257, 258})) {
+    h.NCNTLINES = 3;
+  } else if (M_NTYPE == 219 || M_NTYPE == 239) {
+    h.NCNTLINES = 3;
+    PutCString(h.CLINE1, "");
+  } else if (InList(M_NTYPE, {203, 204, 205, 210, 211, 217, 225, 231, 232, 236, 237, 240, 242, 243, 262})) {
+    // the configured count
+  } else if (InFamily(M_NTYPE, {238})) {
+    h.NCNTLINES = 3;
+  }
+  if (bill.M_NINVOICEMODE == 1) {
+    h.NINVOICEMODE = 1;
+    PutCString(h.CNOINVOICE, bill.M_CNOINVOICE);
+    PutCString(h.CINVOICEINFO, bill.M_CINVOICEINFO);
+    PutCString(h.CSIGNISSUEINVOICE, bill.M_CSIGNISSUEINVOICE);
+    PutCString(h.CSIGNRECEIVEINVOICE, bill.M_CSIGNRECEIVEINVOICE);
+    h.NFLAGS = bill.M_NFLAGS;
+  }
+  if (M_LPRINTNOSYSBARCODE == 1) h.NFLAGS |= 0x200;
+  return h;
+}
+
+FPRN_BILLEND FPrnClass::BuildBillEnd(BILL_TOTAL& total, bool wholeBill) const {
+  FPRN_BILLEND e{};
+  e.NNOECR = 99;
+  e.NID_CASHIER = 64;
+  e.NOPENDRAWER = M_LOPENDRAWER;
+  e.NTIMEOUT = M_NOPENTIMEOUT;
+  e.NCUTOFF = 0;
+  e.NSHORTSUM = 1;
+  e.NCNTLINES = M_NCNTLINES;
+  for (size_t i = 0; i < M_CLINE.size(); ++i) {
+    PutCString(FootLine(e, i), 64, M_CLINE[i]);
+    FootCode(e, i) = M_NNOMSG[i];
+  }
+  PutCString(e.CNOCHECK, "1234567890123456");
+  PutCString(e.CNOCARD, "123456789012345678901");
+  std::string noBill = GetCString(total.CNOBILL);
+
+  switch (FooterGroupOf(M_NTYPE, wholeBill)) {
+    case FooterGroup::A:
+      e.NCNTLINES = 3;
+      if (M_LNOBILL == 0) std::memset(total.CNOBILL, 0, sizeof total.CNOBILL);
+      break;
+    case FooterGroup::B:
+      e.NCNTLINES = 5;
+      if (M_LNOBILL == 1) {
+        if (M_NNOLINE >= 2 && M_NNOLINE <= 5) {
+          PutCString(FootLine(e, M_NNOLINE - 1), 64, "NUMER Z SYSTEMU : " + noBill);
+        } else if (M_NTYPE == 219 || M_NTYPE == 239) {
+          PutCString(e.CLINE1, "#" + noBill);
+        } else {
+          PutCString(e.CLINE1, "NUMER Z SYSTEMU : " + noBill);
+        }
+      }
+      break;
+    case FooterGroup::C: {
+      uint32_t n = 0;
+      auto add = [&](uint32_t code, const std::string& line) {
+        if (n >= 6) return;
+        FootCode(e, n) = code;
+        PutCString(FootLine(e, n), 64, line);
+        ++n;
+      };
+      for (size_t i = 0; i < 6; ++i) {
+        FootCode(e, i) = 0;
+        PutCString(FootLine(e, i), 64, "");
+      }
+      double payout = total.NPAYOUT, payback = total.NPAYBACK, cash = total.NCASH, card = total.NCARD,
+             check = total.NCHECK, coupon = total.NCOUPON, change = total.NCHANGE;
+      std::string payment = GetCString(total.CPAYMENT);
+      if (payout > 0) add(FPrnMessageCode::kDepositsOut, std::string(15, ' ') + AmountField(payout));
+      if (payback > 0) add(FPrnMessageCode::kDepositsBack, std::string(9, ' ') + AmountField(-payback));
+      if (cash == 0 && card == 0 && check == 0 && coupon == 0) add(FPrnMessageCode::kPaymentForm, payment);
+      if (cash > 0) add(FPrnMessageCode::kCash, std::string(14, ' ') + AmountField(cash));
+      if (card > 0) {
+        if (TrimRight(payment) == "karta kredytowa") add(FPrnMessageCode::kCard, AmountField(card));
+        else add(FPrnMessageCode::kPaymentForm, payment);
+      }
+      if (check > 0) add(FPrnMessageCode::kCheque, AmountField(check));
+      if (coupon > 0) add(FPrnMessageCode::kCheque, AmountField(coupon));
+      if (change > 0) add(FPrnMessageCode::kChange, std::string(15, ' ') + AmountField(change));
+      if (M_LNOBILL == 1) {
+        add(FPrnMessageCode::kSystemNumber, "Z SYSTEMU : " + noBill);
+        if ((M_NTYPE == 259 || M_NTYPE == 260) && M_LPRINTNOSYSBARCODE == 1)
+          add(FPrnMessageCode::kSystemBarcode, noBill);
+      }
+      e.NCNTLINES = n;
+      break;
+    }
+    case FooterGroup::D:
+      break;
+  }
+  return e;
+}
+
+void FPrnClass::Refuse() {
+  refusedError_ = kFPrnErrUnsupportedType;
+  refusedText_ = fmt::format("Nieobsługiwany typ drukarki fiskalnej: {}", M_NTYPE);
+  if (M_PPROGRESSFUNC) {
+    std::string text = ToCp1250(refusedText_);
+    M_PPROGRESSFUNC(FPrnProgressCode::kError, text.c_str(), 0, refusedError_);
+    M_PPROGRESSFUNC(FPrnProgressCode::kAborted, text.c_str(), 0, refusedError_);
+  }
+}
+
+bool FPrnClass::Connect(FPRN_CONNECT& c) {
+  c = FPRN_CONNECT{};
+  if (FillConnection(c) == 0) {
+    Refuse();
+    return false;
+  }
+  refusedError_ = 0;
+  refusedText_.clear();
+  return true;
+}
+
+int32_t FPrnClass::OpenBill(FPrnBillClass& bill) {
+  FPRN_CONNECT c;
+  if (!Connect(c)) return 0;
+  FPRN_BILLHEAD head = BuildBillHead(bill);
+  if (M_NJOBMODE == 101) return Server().printItem(&c, bill.M_NADDRESS());
+  return Server().openBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head);
+}
+
+int32_t FPrnClass::PrintBill(FPrnBillClass& bill, const BILL_TOTAL& total) {
+  FPRN_CONNECT c;
+  if (!Connect(c)) return 0;
+  FPRN_BILLHEAD head = BuildBillHead(bill);
+  BILL_TOTAL t = total;
+  FPRN_BILLEND end = BuildBillEnd(t, true);
+  return Server().printBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head, &t, &end);
+}
+
+int32_t FPrnClass::EndBill(const BILL_TOTAL& total) {
+  FPRN_CONNECT c;
+  if (!Connect(c)) return 0;
+  BILL_TOTAL t = total;
+  FPRN_BILLEND end = BuildBillEnd(t, false);
+  if (M_LONLINE == 1 && M_LTERMINALCELTO == 1) c.NFLAGS |= 8;
+  return Server().endBill(&c, &t, &end);
+}
+
+int32_t FPrnClass::CancelBill() {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().cancelBill(&c) : 0;
+}
+
+int32_t FPrnClass::PrintNoFisc(const FPRN_PRINTOUT& printout) {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().printNoFisc(&c, &printout) : 0;
+}
+
+int32_t FPrnClass::Report(const FPRN_REPORT& report) {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().report(&c, &report) : 0;
+}
+
+int32_t FPrnClass::ReadStatus() {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().readStatus(&c, M_PGETSTATUSFUNC) : 0;
+}
+
+int32_t FPrnClass::ReadVAT() {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().readVat(&c, M_PGETVATITEMSFUNC) : 0;
+}
+
+int32_t FPrnClass::Pgm(int32_t subcode, const FPRN_PGM& pgm) {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().pgm(&c, subcode, &pgm) : 0;
+}
+
+int32_t FPrnClass::ToDo(int32_t task) {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().toDo(&c, task) : 0;
+}
+
+int32_t FPrnClass::OpenDrawer() {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().openDrawer(&c) : 0;
+}
+
+int32_t FPrnClass::CheckPLU(FPrnPluListClass& list) {
+  FPRN_CONNECT c;
+  return Connect(c) ? Server().checkPlu(&c, list.M_NADDRESS(), static_cast<int32_t>(list.M_NCNTITEMS())) : 0;
+}
+
+// A refused type never started a job: it is done at once instead of keeping a caller waiting.
+int32_t FPrnClass::IsDone() {
+  FPRN_CONNECT c{};
+  if (FillConnection(c) == 0) return 1;
+  return Server().isDone(&c);
+}
+
+int32_t FPrnClass::BreakJob() {
+  FPRN_CONNECT c{};
+  if (FillConnection(c) == 0) return 0;
+  return Server().breakJob(&c);
+}
+
+}  // namespace kv

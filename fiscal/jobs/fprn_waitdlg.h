@@ -1,0 +1,102 @@
+#pragma once
+// The wait dialogs: every printer job runs inside one. The dialog starts the job on the device
+// object, shows the progress the server reports, lists tasks and errors, lets the user break
+// the job off, and closes itself once the server has ended it. One parameterised dialog makes
+// the four of the family:
+//
+//   FCancelDlg                   binds; progress bar, percent, task and error lists
+//   FXXCancelDlg                 binds; small: animation, item and information lines
+//   FXCancelDlg                  the caller has bound; progress bar and percent, no lists;
+//                                hidden for a further item of an item-by-item bill
+//   FAuthorizationCreditCardDlg  the caller has bound; payment terminal: information line
+//
+// Only one wait dialog is open at a time in the process: every one runs under the hold of the
+// printer (fiscal/fprn_class.h), and they share one display state.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/export.h"
+#include "common/temra.h"
+#include "fiscal/device/fprn_class.h"
+
+namespace kv {
+
+enum class WaitDlgKind {
+  FCancel,
+  FXXCancel,
+  FXCancel,
+  FAuthorizationCreditCard,
+};
+
+// How a dialog ended, for the job runners.
+struct WaitDlgResult {
+  // The job could not start (no bind, a refused start) or was given up after a break that
+  // the server never answered: a failed job whatever the server's last error says.
+  bool failed = false;
+  int32_t ticks = 0;  // timer ticks counted while the dialog waited with errors shown
+};
+
+// Runs the dialog modally on the calling thread.
+KV_EXPORT WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job);
+
+KV_EXPORT void FCancelDlg(FPrnClass& device, int32_t job);
+KV_EXPORT void FXXCancelDlg(FPrnClass& device, int32_t job);
+KV_EXPORT void FXCancelDlg(FPrnClass& device, int32_t job);
+KV_EXPORT void FAuthorizationCreditCardDlg(FPrnClass& device, int32_t job);
+
+// Texts of the family.
+inline constexpr const char* kWaitDlgBindFailed = "Błąd inicjacji urządzeń zewnetrznych!";
+inline constexpr const char* kWaitDlgBreakQuestion = "Uwaga ! Transmisja danych w toku.|Czy chcesz przerwać ?";
+inline constexpr const char* kWaitDlgQuestionTitle = "Korvel:Pytanie";
+inline constexpr const char* kWaitDlgHelpTopic = "adm_urzadzenia_druk_fisk.htm";
+
+// ---- the shared display state (WaitDlgDisplay, WaitDlgOpen, WaitDlgThread)
+
+struct WaitDlgTaskRow {
+  std::string J_CDESC;
+  std::string J_CSTATUS;
+  friend bool operator==(const WaitDlgTaskRow&, const WaitDlgTaskRow&) = default;
+};
+
+struct WaitDlgErrorRow {
+  int32_t E_NERROR = 0;
+  std::string E_CDESC;
+  friend bool operator==(const WaitDlgErrorRow&, const WaitDlgErrorRow&) = default;
+};
+
+// A copy of the display; it keeps what the last dialog showed until the next one opens.
+struct WaitDlgDisplayView {
+  std::string message;  // the server's current message
+  int32_t value1 = 0;   // its percent
+  int32_t value2 = 0;   // its error number
+  std::string CINFOMSG;
+  std::string CFILEINFO;
+  int32_t percent = 0;
+  std::string CPERCENTAGE;
+  std::vector<WaitDlgTaskRow> tasks;
+  std::vector<WaitDlgErrorRow> errors;
+};
+KV_EXPORT WaitDlgDisplayView WaitDlgDisplaySnapshot();
+
+KV_EXPORT uint8_t GetWaitDlgOpen();
+KV_EXPORT int32_t GetWaitDlgThread();
+KV_EXPORT int32_t GetWaitDlgWindow();  // the window progress events are posted to
+// Makes a window (of the calling thread) the target of progress events; the dialogs do it.
+KV_EXPORT void SetWaitDlgTarget(uint8_t open, int32_t window);
+
+// The server's half: posts event 1024 + code to the open dialog for codes 1, 2, 4 … 11.
+KV_EXPORT void WaitDlgPostProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
+// The dialog's half: the display's current message becomes this one (text UTF-8).
+KV_EXPORT void WaitDlgStoreProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
+
+// ---- the module's objects the windows of the library use
+
+// The current error and settings objects of the library (set when the host hands them over);
+// without one the dialogs use the data library's error object and keep no position.
+KV_EXPORT void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings);
+KV_EXPORT ErrorClass* FPrnWindowError();
+KV_EXPORT IniClass* FPrnWindowSettings();
+
+}  // namespace kv

@@ -1,0 +1,95 @@
+#include "fiscal/module/kvfprn_main.h"
+
+#include "common/krvrun.h"
+#include "common/lemvor.h"
+#include "common/temra_files.h"
+#include "devices/module/kvscan_main.h"
+#include "fiscal/jobs/fprn_callbacks.h"
+#include "fiscal/device/fprn_default.h"
+#include "fiscal/jobs/fprn_waitdlg.h"
+
+namespace kv {
+namespace {
+
+// The load of the library: its own objects, the module's two device objects, the empty VAT
+// collection; the wait dialogs use the current objects.
+struct FPrnModule {
+  FPrnModule() {
+    DefaultFPrnFound();  // builds the default printer's cache
+    xpos.device.Construct();
+    FPrnClearVatItems();
+    SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
+  }
+  ~FPrnModule() {
+    FPrnFreeVatItems();
+    SetFPrnWindowObjects(nullptr, nullptr);
+  }
+  scan::LibraryObjects objects;
+  ModuleDevice xpos;
+};
+
+FPrnModule& Module() {
+  static FPrnModule module;
+  return module;
+}
+
+scan::ThreadErrorStatus& ThisThread() {
+  thread_local scan::ThreadErrorStatus status(Module().objects.OwnError());
+  return status;
+}
+
+std::once_flag& InitDone() {
+  static std::once_flag flag;
+  return flag;
+}
+
+std::once_flag& KillDone() {
+  static std::once_flag flag;
+  return flag;
+}
+
+void Init(ErrorClass* error, IniClass* settings) {
+  scan::LibraryObjects& objects = FPrnLibrary();
+  objects.Adopt(error, settings);
+  SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
+  for (const char* table : kFPrnInitTables) SetTableErrorObject(table, objects.CurrentError());
+  temraInit(error, settings);
+  kvscanInit(error, settings);
+  krvrunInit(error, settings);
+  lemvorInit(error, settings);
+}
+
+void Kill() {
+  temraKill();
+  kvscanKill();
+  krvrunKill();
+  lemvorKill();
+}
+
+void RunInit(ErrorClass* error, IniClass* settings) {
+  scan::RunEntryPointOnce(InitDone(), [&] { Init(error, settings); });
+}
+
+void RunKill() { scan::RunEntryPointOnce(KillDone(), [] { Kill(); }); }
+
+}  // namespace
+
+scan::LibraryObjects& FPrnLibrary() {
+  FPrnModule& module = Module();
+  ThisThread();
+  return module.objects;
+}
+
+ErrorClass* FPrnCurrentError() { return FPrnLibrary().CurrentError(); }
+IniClass* FPrnCurrentSettings() { return FPrnLibrary().CurrentSettings(); }
+
+ModuleDevice& XPosDevice() {
+  FPrnLibrary();
+  return Module().xpos;
+}
+
+}  // namespace kv
+
+extern "C" void kvfprnInit(kv::ErrorClass* error, kv::IniClass* ini) { kv::RunInit(error, ini); }
+
+extern "C" void kvfprnKill() { kv::RunKill(); }

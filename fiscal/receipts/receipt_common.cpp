@@ -1,0 +1,487 @@
+#include "fiscal/receipts/receipt_common.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/krvrun.h"
+#include "common/msgbox.h"
+#include "common/temra.h"
+#include "common/temra_files.h"
+#include "devices/exchange/selection.h"
+#include "platform/base/text.h"
+
+namespace kv::receipt {
+namespace {
+
+std::string_view ClipRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return ClipRight(text);
+}
+
+// The first n characters of a UTF-8 text.
+std::string FirstChars(std::string_view text, std::size_t n) {
+  std::size_t bytes = 0;
+  for (std::size_t chars = 0; bytes < text.size() && chars < n; ++chars) {
+    ++bytes;
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
+  }
+  return std::string(text.substr(0, bytes));
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Decimal Number(std::string_view column, int places) {
+  return Decimal::Parse(column).value_or(Decimal()).Round(places);
+}
+
+int64_t Whole(std::string_view column) { return Number(column, 6).Truncate(0).Units() / Decimal::kScale; }
+
+uint8_t Byte(const RecordBuffer& r, const char* field) { return static_cast<uint8_t>(r.GetLong(field)); }
+
+Decimal Money(const RecordBuffer& r, const char* field, int places) {
+  return Decimal::FromDouble(r.GetReal(field)).Round(places);
+}
+
+const Decimal kHundred(100);
+
+double Amount(Decimal value) { return value.Round(2).ToDouble(); }
+
+}  // namespace
+
+// ---- the document
+
+bool SalesDocument::NetPriced() const { return ClipRight(pricingBasis) == "Netto"; }
+bool SalesDocument::Marked() const { return marker == 1 && markerOff != 1; }
+bool SalesDocument::SettlesItsOwnAdvances() const { return kind == 0 && advance > 0 && settlementId == id; }
+std::string SalesDocument::PaymentForm() const { return std::string(ClipRight(paymentForm)); }
+
+SalesDocument CurrentDocument() {
+  const RecordBuffer& r = DOKUMENT_HANDLOWY().Record();
+  SalesDocument d;
+  d.id = r.GetReal("ID_DOKUMENTU_HANDLOWEGO");
+  d.typeId = static_cast<int32_t>(r.GetLong("ID_TYPU"));
+  d.number = r.Get("NUMER");
+  d.receiptNumber = r.Get("NUMER_PARAGONU");
+  d.fiscalOk = Byte(r, "FISKALNY_OK");
+  d.paymentForm = r.Get("FORMA_PLATNOSCI");
+  d.dueDate = r.GetDate("TERMIN_PLAT");
+  d.issueDate = r.GetDate("DATA_WYSTAWIENIA");
+  d.gross = Money(r, "WARTOSC_BRUTTO", 4);
+  d.cashPaid = Money(r, "ZAPLACONO_GOTOWKA", 4);
+  d.contractor = r.GetReal("ID_KONTRAHENTA");
+  d.pricingBasis = r.Get("LICZONY_OD");
+  d.kind = Byte(r, "RODZAJ_DOKUMENTU");
+  d.advance = r.GetReal("WARTOSC_ZALICZKI");
+  d.settlementId = r.GetReal("ID_DOKUMENTU_ROZLICZENIA");
+  d.settlementRefused = Byte(r, "ZAKAZ_PARAGONU_ROZL");
+  d.marker = Byte(r, "ZNACZNIK_X");
+  d.markerOff = Byte(r, "ZNACZNIK_X_WYL");
+  d.specialRate = Byte(r, "STAWKA_SPECJALNA");
+  return d;
+}
+
+bool FetchDocument(int32_t id) {
+  TableFile& table = DOKUMENT_HANDLOWY();
+  // The host may hold the table open on this thread: it stays as the host left it.
+  if (!table.IsOpen() && !table.Open()) return false;
+  table.Record().SetLong("ID_DOKUMENTU_HANDLOWEGO", id);
+  return table.Fetch("DOKH:PK_DOKUMENT_HANDLOWY");
+}
+
+std::optional<Decimal> SumStoredDocument(const SalesDocument& doc) {
+  const std::string statement = "Call WX_SumujDokumentHandlowy(" + SqlLiteral(doc.id) + "," + SqlText("s") + "," +
+                                SqlText(doc.pricingBasis) + "," + SqlLiteral(1) + ")";
+  std::optional<Decimal> due;
+  if (EXECSQL(statement) == kErrNoError) {
+    NextVaxRow();
+    if (ErrorCode() == kErrNoError) due = Number(VAX().Column(2), 4);
+  }
+  if (!due) StopMessage(FileError());
+  CLOSESQL();
+  return due;
+}
+
+// ---- statements
+
+std::string BuildBillItemsSql(int32_t company, double documentId) {
+  const std::string c = SqlLiteral(company);
+  const std::string d = SqlLiteral(documentId);
+  std::string q = "select p.NAZWA,      p.INDEKS_KATALOGOWY, p.OPIS,              p.KOD_VAT,           "
+       "p.JEDNOSTKA,         p.ILOSC,             p.PRZELICZNIK,       p.CENA_BRUTTO,       "
+       "p.RABAT,             p.RODZAJ_ARTYKULU,   p.RODZAJ_POZYCJI,    p.KOD_KRESKOWY,      "
+       "p.PLU,               jed_id_art.PODZIELNA, p.RABAT2,            p.INDEKS_HANDLOWY,   "
+       "p.NR_SERII, p.ID_POZ_DOK_MAG,    p.ID_ARTYKULU         from "
+       "POZYCJA_DOKUMENTU_MAGAZYNOWEGO_V p,  (  select jp.JEDNOSTKA, max(jp.PODZIELNA) "
+       "PODZIELNA, jp.ID_ARTYKULU from  (  select distinct p.JEDNOSTKA,  jed_art.PODZIELNA,  "
+       "case when jed_art.ID_ARTYKULU is NULL then   p.ID_ARTYKULU  else   jed_art.ID_ARTYKULU  "
+       "end    ID_ARTYKULU   from   (select j.SKROT,  j.PODZIELNA,   j.ID_ARTYKULU  from "
+       "jednostka j   where j.ID_ARTYKULU is NULL  and j.WZORZEC_INNEJ <> 1   and j.ID_FIRMY = ";
+  q += c;
+  q += " union  all ";
+  q += " select distinct j.SKROT, ";
+  q += " j.PODZIELNA, ";
+  q += " j.ID_ARTYKULU  ";
+  q += " from jednostka j, POZYCJA_DOKUMENTU_MAGAZYNOWEGO_V p ";
+  q += " where j.ID_ARTYKULU = p.ID_ARTYKULU ";
+  q += " and j.ID_FIRMY = ";
+  q += c;
+  q += " and p.ILOSC <> 0 ";
+  q += " and p.ID_DOK_HANDLOWEGO = ";
+  q += d;
+  q += ") JED_ART, POZYCJA_DOKUMENTU_MAGAZYNOWEGO_V p ";
+  q += " where  p.ID_DOK_HANDLOWEGO = ";
+  q += d;
+  q += " and p.ILOSC <> 0 ";
+  q += " and rtrim(ltrim(p.JEDNOSTKA)) = rtrim(ltrim(jed_art.SKROT)) ";
+  q += " and (ascii(rtrim(ltrim(p.JEDNOSTKA))) = ascii(rtrim(ltrim(jed_art.SKROT)))) ";
+  q += " and (isnull(ascii(substring(rtrim(ltrim(p.JEDNOSTKA)),2,1)),32) = "
+       "isnull(ascii(substring(rtrim(ltrim(jed_art.SKROT)),2,1)),32)) ";
+  q += " and (isnull(ascii(substring(rtrim(ltrim(p.JEDNOSTKA)),3,1)),32) = "
+       "isnull(ascii(substring(rtrim(ltrim(jed_art.SKROT)),3,1)),32)) ";
+  q += " and (isnull(ascii(substring(rtrim(ltrim(p.JEDNOSTKA)),4,1)),32) = "
+       "isnull(ascii(substring(rtrim(ltrim(jed_art.SKROT)),4,1)),32)) ";
+  q += " and (isnull(ascii(substring(rtrim(ltrim(p.JEDNOSTKA)),5,1)),32) = "
+       "isnull(ascii(substring(rtrim(ltrim(jed_art.SKROT)),5,1)),32)) ";
+  q += " ) jp group by jp.JEDNOSTKA, jp.ID_ARTYKULU ";
+  q += " ) jed_id_art ";
+  q += " where p.ID_DOK_HANDLOWEGO = ";
+  q += d;
+  q += " and p.ILOSC <> 0 ";
+  q += " and p.ID_ARTYKULU = jed_id_art.ID_ARTYKULU ";
+  q += " and p.JEDNOSTKA = jed_id_art.JEDNOSTKA ";
+  return q;
+}
+
+std::string GetBillItemsSql(double documentId) { return BuildBillItemsSql(Glo().ID_FIRMY, documentId); }
+
+std::string PositionsCountSql(double documentId, bool advanceMode) {
+  if (advanceMode)
+    return "select count(*) from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(documentId);
+  return "select count(*) from (" + GetBillItemsSql(documentId) + ") x";
+}
+
+std::string PositionsSql(double documentId, bool advanceMode) {
+  if (advanceMode)
+    return "select kod_vat, netto, vat from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = " +
+           SqlLiteral(documentId);
+  return GetBillItemsSql(documentId) + " order by p.ID_POZ_DOK_MAG";
+}
+
+std::string FinalUpdateSql(const std::string& number, double documentId) {
+  return "update dokument_handlowy set NUMER_PARAGONU=case isnull(numer_paragonu,'') when '' then " +
+         SqlText(number) + " else numer_paragonu end," + "FISKALNY_OK=1 where id_dokumentu_handlowego=" +
+         SqlLiteral(documentId);
+}
+
+// ---- positions
+
+PositionRow ReadPositionRow(const SelectionRow& row) {
+  PositionRow p;
+  p.NAZWA = FirstChars(row.Text(1), 40);
+  p.INDEKS_KATALOGOWY = FirstChars(row.Text(2), 20);
+  p.OPIS = FirstChars(row.Text(3), 500);
+  p.KOD_VAT = FirstChars(row.Text(4), 3);
+  p.JEDNOSTKA = FirstChars(row.Text(5), 10);
+  p.ILOSC = Number(row.Text(6), 6);
+  p.PRZELICZNIK = Number(row.Text(7), 6);
+  p.CENA_BRUTTO = Number(row.Text(8), 4);
+  p.RABAT = Number(row.Text(9), 2);
+  p.RODZAJ_ARTYKULU = FirstChars(row.Text(10), 1);
+  p.RODZAJ_POZYCJI = FirstChars(row.Text(11), 1);
+  p.KOD_KRESKOWY = FirstChars(row.Text(12), 20);
+  p.PLU = Whole(row.Text(13));
+  p.PODZIELNA = Whole(row.Text(14));
+  p.RABAT2 = Number(row.Text(15), 2);
+  p.INDEKS_HANDLOWY = FirstChars(row.Text(16), 20);
+  p.NR_SERII = FirstChars(row.Text(17), 50);
+  p.ID_POZ_DOK_MAG = row.Real(18);
+  return p;
+}
+
+PositionConverter::PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker,
+                                     bool specialRate)
+    : device_(device),
+      identifier_(device.M_NTYPE == 225 ? std::string("domyślny kod kreskowy")
+                                        : std::string(ClipRight(identifierSetting))),
+      marker_(marker),
+      specialRate_(specialRate) {}
+
+std::string PositionConverter::Identifier(const PositionRow& row) const {
+  auto some = [](const std::string& text) -> std::optional<std::string> {
+    if (Trim(text).empty()) return std::nullopt;
+    return std::string(ClipRight(text));
+  };
+  std::optional<std::string> id;
+  if (identifier_ == "indeks katalogowy") id = std::string(ClipRight(row.INDEKS_KATALOGOWY));
+  else if (identifier_ == "indeks handlowy") id = some(row.INDEKS_HANDLOWY);
+  else if (identifier_ == "domyślny kod kreskowy") id = some(row.KOD_KRESKOWY);
+  else if (identifier_ == "PLU") id = row.PLU != 0 ? std::optional<std::string>(fmt::format("{:06}", row.PLU)) : std::nullopt;
+  else if (identifier_ == "numer serii") id = some(row.NR_SERII);
+  else if (identifier_ == "skrót jednostki") id = some(row.JEDNOSTKA);
+  return id ? *id + " " : std::string();
+}
+
+double PositionConverter::VatOf(const PositionRow& row) const {
+  const std::string_view code = Trim(row.KOD_VAT);
+  if (code == "ZW") return -1;
+  if (code == "NP") return -2;
+  if (specialRate_) return -4;
+  return POBIERZSTAWKEVAT(code);
+}
+
+BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const {
+  BILL_ITEM item{};
+  std::string name = FirstChars(Identifier(row) + row.NAZWA, 47);
+  if (marker_) name = FirstChars("x " + name, 47);
+  PutCString(item.CNAME, name);
+  item.NVAT = vatRate;
+  PutCString(item.CUNIT, row.JEDNOSTKA);
+  item.NFLOAT = row.PODZIELNA == 1 ? 1 : 0;
+
+  const Decimal quantity = (row.ILOSC / row.PRZELICZNIK).Round(4);
+  const Decimal price = row.CENA_BRUTTO.Round(2);
+  const Decimal gross = (price * quantity).Round(2);
+  Decimal xprice = price, xgross = gross, discount;
+  uint32_t mode = 0;
+  if (row.RABAT != Decimal() || row.RABAT2 != Decimal()) {
+    const Decimal d = (row.RABAT2 + row.RABAT + row.RABAT2 * row.RABAT / kHundred).Round(2);
+    xprice = ((Decimal(1) + d / kHundred) * row.CENA_BRUTTO).Round(2);
+    xgross = (quantity * xprice).Round(2);
+    discount = d.Abs();
+    mode = d > Decimal() ? 4 : 2;
+  }
+  const bool packaging = row.RODZAJ_ARTYKULU == "O";
+  if (!packaging && mode != 0 && device_.M_LPRNDISCOUNT != 1) {
+    const uint32_t t = device_.M_NTYPE;
+    if (t == 262 || t == 259 || t == 260 || device_.IsInFamily(253) || device_.IsInFamily(243)) discount = Decimal();
+  }
+  item.NQUANTITY = quantity.ToDouble();
+  item.NPRICE = price.ToDouble();
+  item.NBRUTTO = gross.ToDouble();
+  item.NXPRICE = xprice.ToDouble();
+  item.NXBRUTTO = xgross.ToDouble();
+  item.NDISCOUNT = discount.ToDouble();
+  item.NMODE = mode;
+  item.NPAYOUT = packaging && row.RODZAJ_POZYCJI == "R" ? gross.ToDouble() : 0.0;
+  return item;
+}
+
+bool PositionConverter::AddsToBill(const PositionRow& row, const BILL_ITEM& item) const {
+  if (row.RODZAJ_ARTYKULU != "O") return true;
+  return row.RODZAJ_POZYCJI == "R" && item.NPAYOUT > 0;
+}
+
+void PositionConverter::CollectPrepaid(const PositionRow& row) {
+  if (!StartsWith(row.OPIS, "GSM")) return;
+  std::string text = FUNCSQL2("select dbo.KV_Func_PrePaidGSM (" + SqlLiteral(row.ID_POZ_DOK_MAG) + ")");
+  if (!StartsWith(text, "GSM") || prepaid_.size() >= kMaxPrepaidTexts) return;
+  prepaid_.push_back(FirstChars(text, kMaxPrepaidChars));
+}
+
+void PositionConverter::Count(const PositionRow& row, const BILL_ITEM& item, bool added) {
+  const Decimal gross = Decimal::FromDouble(item.NBRUTTO);
+  if (row.RODZAJ_ARTYKULU == "O") {
+    if (row.RODZAJ_POZYCJI == "R")
+      sums_.A += gross;
+    else
+      sums_.B += gross;
+  }
+  if (added) ++offered_;
+  sums_.S1 += gross;
+  const bool discounted = item.NDISCOUNT != 0 || row.RABAT != Decimal() || row.RABAT2 != Decimal();
+  sums_.S2 += discounted ? Decimal::FromDouble(item.NXBRUTTO) : gross;
+}
+
+BILL_ITEM PositionConverter::Convert(const PositionRow& row, FPrnBillClass& bill) {
+  CollectPrepaid(row);
+  const BILL_ITEM item = Item(row, VatOf(row));
+  const bool added = AddsToBill(row, item);
+  if (added) bill.Add(item);
+  Count(row, item, added);
+  lastRabat2_ = row.RABAT2;
+  return item;
+}
+
+std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,
+                                     bool settlement) {
+  const std::string_view code = Trim(kodVat);
+  if (netto == Decimal() || code == "NP") return std::nullopt;
+  BILL_ITEM item{};
+  std::string name;
+  if (code == "ZW") {
+    item.NVAT = -1;
+    name = settlement ? "Zapłata do f.zalicz. w stawce zwolnionej" : "Zaliczka w stawce zwolnionej";
+  } else {
+    item.NVAT = rate;
+    std::string percent = Decimal::FromDouble(rate).Round(2).ToString(2);
+    std::replace(percent.begin(), percent.end(), '.', ',');
+    name = (settlement ? "Zapłata do f.zalicz. w stawce " : "Zaliczka w stawce ") + fmt::format("{:>5}", percent);
+  }
+  PutCString(item.CNAME, name);
+  const Decimal gross = (netto + vat).Round(2);
+  item.NQUANTITY = 1;
+  item.NBRUTTO = item.NXBRUTTO = item.NPRICE = item.NXPRICE = gross.ToDouble();
+  if (!(gross > Decimal())) return std::nullopt;
+  return item;
+}
+
+// ---- payment and totals
+
+uint8_t SumDocForBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
+                      int32_t /*invoiceMode*/) {
+  const SalesDocument doc = CurrentDocument();
+  if (doc.SettlesItsOwnAdvances() && advanceMode == 0) {
+    std::optional<Decimal> summed = SumStoredDocument(doc);
+    if (!summed) return 0;
+    due = paid = summed->ToDouble();
+  } else if (doc.NetPriced() || givenDue == 1) {
+    paid = due;
+  } else {
+    due = paid = doc.gross.ToDouble();
+  }
+  change = 0;
+  return 1;
+}
+
+Decimal ReceiptDue(const SalesDocument& doc, const ReceiptSums& sums, bool advanceMode, bool marked) {
+  Decimal due = doc.gross;
+  if (doc.NetPriced() || marked) {
+    if (doc.gross != sums.S1) due = sums.S1;
+    if (sums.S1 != sums.S2) due = sums.S2;
+  }
+  if (advanceMode) due = sums.S1;
+  return due;
+}
+
+namespace {
+
+// A card payment: the document's cash part first, the card never above the due.
+void CardRule(BILL_TOTAL& t, const SalesDocument& doc, const PaymentResult& p) {
+  Decimal card = p.paid, cash;
+  if (doc.cashPaid > Decimal()) {
+    cash = doc.cashPaid;
+    card = p.paid - cash;
+    if (card > p.due) {
+      card = p.due;
+      cash = p.paid - p.due;
+    }
+  }
+  t.NCARD = Amount(card);
+  t.NCASH = Amount(cash);
+}
+
+void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p) {
+  const std::string form = doc.PaymentForm();
+  if (form == "gotówka") {
+    t.NCASH = Amount(p.paid);
+  } else if (form == "kredyt gotówkowy") {
+    t.NCOUPON = Amount(p.paid);
+  } else if (form == "przelew") {
+    if (device.AcceptsTransferPayment(form) == 1) CardRule(t, doc, p);
+  } else if (form == "karta kredytowa") {
+    CardRule(t, doc, p);
+  } else if (form == "czek") {
+    t.NCHECK = Amount(p.paid);
+  } else if (form == "akredytywa" || form == "sprzedaż ratalna" || form == "przekaz pocztowy" ||
+             form == "zaliczenie pocztowe") {
+    // paid outside the printer
+  } else if (AsciiLower(form).find("karta") != std::string::npos) {
+    CardRule(t, doc, p);
+    PutCString(t.CPAYMENT, "karta kredytowa");
+  }
+}
+
+}  // namespace
+
+BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
+                          Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
+                          const std::string& receiptNumber) {
+  BILL_TOTAL t{};
+  const Decimal discount = advanceMode ? Decimal() : lastRabat2;
+  t.NDISCOUNT = Amount(discount.Abs());
+  t.NMODE = discount == Decimal() ? 0 : discount > Decimal() ? 4 : 2;
+
+  Decimal d = doc.gross;
+  if (doc.NetPriced() || marked || (doc.SettlesItsOwnAdvances() && !advanceMode)) d = payment.due;
+  d = d.Round(2);
+  const Decimal e = (discount != Decimal() ? sums.S2 : payment.due).Round(2);
+  if (sums.A != Decimal() || sums.B != Decimal()) {
+    t.NTOTAL = Amount(e - sums.A + sums.B);
+    t.NXTOTAL = Amount(d - sums.A + sums.B);
+    t.NPAYOUT = Amount(sums.A);
+    t.NPAYBACK = Amount(sums.B);
+  } else {
+    t.NTOTAL = Amount(e);
+    t.NXTOTAL = Amount(d);
+  }
+  PutCString(t.CPAYMENT, doc.PaymentForm());
+  PutCString(t.CNOBILL, receiptNumber);
+  t.NCHANGE = Amount(payment.change);
+  PaymentAmounts(t, doc, device, payment);
+  return t;
+}
+
+// ---- numbering and writing back
+
+std::optional<std::string> AssignReceiptNumber(const FPrnClass& device) {
+  SalesDocument doc = CurrentDocument();
+  if (doc.fiscalOk == 1) {
+    const std::string shown = doc.receiptNumber.empty() ? doc.number : doc.receiptNumber;
+    if (!AskYesNo("Do tego dokumentu drukowano już paragon fiskalny - " + shown +
+                  "|Czy chcesz wydrukować go ponownie?"))
+      return std::nullopt;
+  } else if (doc.receiptNumber.empty()) {
+    const std::string signature =
+        FUNCSQL("select sygnatura from typ_dokumentu_handlowego where id_typu=" + SqlLiteral(doc.typeId));
+    const std::string statement =
+        Trim(signature) == "PR"
+            ? "update dokument_handlowy set numer_paragonu=numer where id_dokumentu_handlowego=" + SqlLiteral(doc.id)
+            : "CALL PQ_NadajNumerParagonu(" + SqlLiteral(doc.id) + ")";
+    const bool failed = EXECSQL(statement) != kErrNoError;
+    if (failed) ShowDatabaseError();
+    CLOSESQL();
+    if (failed) return std::nullopt;
+    if (!FetchDocument(static_cast<int32_t>(doc.id))) {
+      ShowDatabaseError();
+      return std::nullopt;
+    }
+    doc = CurrentDocument();
+  }
+  const std::string& number =
+      doc.receiptNumber.empty() || device.PrintsInvoiceNumber() == 1 ? doc.number : doc.receiptNumber;
+  return FirstChars(number, kMaxReceiptNumberChars);
+}
+
+bool WriteBackReceipt(const SalesDocument& doc) {
+  const bool failed = EXECSQL(FinalUpdateSql(doc.number, doc.id)) != kErrNoError;
+  if (failed) ShowDatabaseError();
+  CLOSESQL();
+  return !failed;
+}
+
+void ShowDatabaseError() { MSG_OSTRZEZENIE(FileError()); }
+
+bool AskYesNo(std::string_view text) {
+  MessageBoxSpec box;
+  box.title = kQuestionTitle;
+  box.text = std::string(text);
+  box.icon = MsgIcon::Question;
+  box.customButtons = "Tak|Nie";
+  box.defaultButton = 2;
+  return ShowMessageBox(box) == 1;
+}
+
+}  // namespace kv::receipt

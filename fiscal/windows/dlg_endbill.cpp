@@ -1,0 +1,141 @@
+#include "fiscal/windows/dlg_endbill.h"
+
+#include "common/krvrun.h"
+#include "devices/windows/windowbase.h"
+#include "fiscal/module/kvfprn_main.h"
+#include "fiscal/receipts/receipt_common.h"
+
+namespace kv {
+namespace {
+
+using tk::Level;
+using tk::Window;
+
+constexpr const char* kProcedure = "XDlgFPrnEndBill";
+const tk::Picture kAmount = tk::Picture::Number(15, 2);
+
+struct Parameters {
+  Decimal due;
+  int32_t advanceMode = 0;
+  int32_t givenDue = 0;
+  int32_t invoiceMode = 0;
+};
+
+class EndBillDlg : public scan::WindowBase {
+ public:
+  explicit EndBillDlg(const Parameters& p)
+      : WindowBase({.procedure = kProcedure,
+                    .helpTopic = "adm_urzadzenia_druk_fisk.htm",
+                    .focusHelpTopic = "han_det.htm",
+                    .error = FPrnCurrentError(),
+                    .settings = FPrnCurrentSettings()}),
+        p_(p),
+        due_(p.due) {}
+
+  void Build(Window& w) {
+    w.AddGroup({4, 2, 172, 62}, "");
+    w.AddPrompt({12, 12, 60, 10}, "Należność");
+    dueField_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 12, 88, 10}, .name = "NALEZNOSC", .picture = kAmount,
+                      .readOnly = true, .skip = true});
+    w.AddPrompt({12, 28, 60, 10}, "Wpłata");
+    paidField_ = w.AddEntry({80, 28, 88, 10}, "WPLATA", kAmount);
+    w.AddPrompt({12, 44, 60, 10}, "Reszta");
+    changeField_ = w.Add({.type = tk::kCtlEntry, .rect = {80, 44, 88, 10}, .name = "RESZTA", .picture = kAmount,
+                         .readOnly = true, .skip = true});
+    w.AddGroup({4, 66, 172, 26}, "");
+    w.AddString({10, 75, 16, 10}, "F10");
+    accept_ = w.AddButton({28, 72, 72, 16}, p_.invoiceMode == 1 ? "Zatwierdź fakturę" : "Zatwierdź paragon",
+                          tk::kKeyF10);
+    w.AddString({106, 75, 16, 10}, "Esc");
+    w.Add({.type = tk::kCtlButton, .rect = {124, 72, 48, 16}, .text = "Anuluj", .key = tk::kKeyEsc, .closes = true});
+  }
+
+  Level OnInit(Window& w) override {
+    const receipt::SalesDocument doc = receipt::CurrentDocument();
+    if (doc.SettlesItsOwnAdvances() && p_.advanceMode == 0) {
+      std::optional<Decimal> summed = receipt::SumStoredDocument(doc);
+      if (!summed) return Level::Fatal;
+      due_ = *summed;
+    } else if (!(doc.NetPriced() || p_.givenDue == 1)) {
+      due_ = doc.gross;
+    }
+    due_ = due_.Round(2);
+    w.SetNumber(dueField_, due_);
+    w.SetNumber(paidField_, due_);
+    w.SetNumber(changeField_, Decimal());
+    if (!(doc.PaymentForm() == "gotówka" && doc.dueDate == doc.issueDate &&
+          POBIERZPARAMKONF("RozDokGot", "s") == "automatycznie"))
+      w.Disable(paidField_);
+    if (p_.invoiceMode == 1) w.SetTitle(kEndBillInvoiceTitle);
+    return Level::Benign;
+  }
+
+  Level TakeAccepted(Window& w) override {
+    if (w.Field() == paidField_) return PaidAccepted(w);
+    if (w.Field() == accept_) return AcceptPressed(w);
+    return Level::Benign;
+  }
+
+  bool Accepted() const { return accepted_; }
+  Decimal Due() const { return due_; }
+  Decimal Paid() const { return paid_; }
+  Decimal Change() const { return change_; }
+
+ private:
+  Level PaidAccepted(Window& w) {
+    const Decimal paid = w.Number(paidField_);
+    if (paid < due_) {
+      MSG_OSTRZEZENIE(kEndBillAmountTooLow);
+      // The press that completed the entry is not asked about a second time.
+      refusedOnKey_ = w.KeyCode();
+      w.Select(paidField_);
+      return Level::Notify;
+    }
+    refusedOnKey_.reset();
+    w.SetNumber(changeField_, paid - due_);
+    w.Redraw();
+    return Level::Benign;
+  }
+
+  Level AcceptPressed(Window& w) {
+    const Decimal paid = w.Number(paidField_);
+    const bool refusedByThisPress = refusedOnKey_ && *refusedOnKey_ == w.KeyCode();
+    refusedOnKey_.reset();
+    if (paid < due_) {
+      if (!refusedByThisPress) MSG_OSTRZEZENIE(kEndBillAmountTooLowOnAccept);
+      w.Select(paidField_);
+      return Level::Notify;
+    }
+    paid_ = paid;
+    change_ = paid - due_;
+    w.SetNumber(changeField_, change_);
+    accepted_ = true;
+    return Level::Fatal;
+  }
+
+  Parameters p_;
+  Decimal due_;
+  Decimal paid_;
+  Decimal change_;
+  bool accepted_ = false;
+  std::optional<int> refusedOnKey_;
+  int dueField_ = 0, paidField_ = 0, changeField_ = 0, accept_ = 0;
+};
+
+}  // namespace
+
+uint8_t XDlgFPrnEndBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
+                        int32_t invoiceMode) {
+  Parameters p{Decimal::FromDouble(due).Round(2), advanceMode, givenDue, invoiceMode};
+  Window w(kProcedure, kEndBillTitle, {0, 0, 180, 96});
+  EndBillDlg dlg(p);
+  dlg.Build(w);
+  w.Run(dlg);
+  due = dlg.Due().ToDouble();
+  if (!dlg.Accepted()) return 0;
+  paid = dlg.Paid().ToDouble();
+  change = dlg.Change().ToDouble();
+  return 1;
+}
+
+}  // namespace kv

@@ -1,0 +1,401 @@
+// The pieces every receipt of a stored document shares: the conversion of a position into a
+// receipt item, the sums it feeds, the items of an advance invoice, the due, the totals of the
+// bill by payment form, and the silent payment.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devices/exchange/selection.h"
+#include "fiscal/receipts/receipt_common.h"
+#include "tests/fiscal/receipts/receipt_fixture.h"
+
+namespace kv {
+namespace {
+
+using receipt::PositionConverter;
+using receipt::PositionRow;
+using receipt::ReceiptSums;
+
+Decimal D(const char* text) { return *Decimal::Parse(text); }
+
+PositionRow Apples() {
+  PositionRow r;
+  r.NAZWA = "Jabłka Ligol";
+  r.KOD_VAT = "5";
+  r.JEDNOSTKA = "kg";
+  r.ILOSC = D("1");
+  r.PRZELICZNIK = D("1");
+  r.CENA_BRUTTO = D("10");
+  r.RODZAJ_ARTYKULU = "T";
+  r.RODZAJ_POZYCJI = "R";
+  r.PLU = 42;
+  r.PODZIELNA = 1;
+  r.KOD_KRESKOWY = "5901234000052";
+  r.INDEKS_HANDLOWY = "H-5";
+  r.NR_SERII = "S-17";
+  return r;
+}
+
+FPrnClass Printer(uint32_t type, uint32_t printsDiscounts = 1) {
+  FPrnClass d;
+  d.M_NTYPE = type;
+  d.M_LPRNDISCOUNT = printsDiscounts;
+  return d;
+}
+
+struct ItemCase {
+  const char* name;
+  std::function<void(PositionRow&)> row;
+  const char* identifier = "brak";
+  uint32_t type = 202;
+  uint32_t printsDiscounts = 1;
+  bool marker = false;
+  std::function<void(const BILL_ITEM&)> expect;
+};
+
+std::ostream& operator<<(std::ostream& os, const ItemCase& c) { return os << c.name; }
+
+void NoChange(PositionRow&) {}
+
+const ItemCase kItemCases[] = {
+    {"PluAsSixDigits", NoChange, "PLU", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "000042 Jabłka Ligol"); }},
+    {"PluZeroGivesNoIdentifier", [](PositionRow& r) { r.PLU = 0; }, "PLU", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "Jabłka Ligol"); }},
+    {"CatalogueIndexEvenWhenEmpty", NoChange, "indeks katalogowy", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), " Jabłka Ligol"); }},
+    {"CatalogueIndexWithoutTrailingBlanks", [](PositionRow& r) { r.INDEKS_KATALOGOWY = "OW-0005   "; },
+     "indeks katalogowy", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "OW-0005 Jabłka Ligol"); }},
+    {"TradeIndex", NoChange, "indeks handlowy", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "H-5 Jabłka Ligol"); }},
+    {"EmptyTradeIndexGivesNoIdentifier", [](PositionRow& r) { r.INDEKS_HANDLOWY = ""; }, "indeks handlowy", 202, 1,
+     false, [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "Jabłka Ligol"); }},
+    {"SerialNumber", NoChange, "numer serii", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "S-17 Jabłka Ligol"); }},
+    {"UnitSymbol", NoChange, "skrót jednostki", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "kg Jabłka Ligol"); }},
+    {"Type225AlwaysPrintsTheBarcode", NoChange, "PLU", 225, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "5901234000052 Jabłka Ligol"); }},
+    {"MarkerPrefixCutTo47",
+     [](PositionRow& r) {
+       r.NAZWA = std::string(40, 'a');
+       r.NR_SERII = "SERIA-0001";
+     },
+     "numer serii", 202, 1, true,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "x SERIA-0001 " + std::string(34, 'a')); }},
+    {"IdentifierAndNameCutTo47",
+     [](PositionRow& r) {
+       r.NAZWA = std::string(40, 'b');
+       r.INDEKS_HANDLOWY = "HANDLOWY-1234567890";
+     },
+     "indeks handlowy", 202, 1, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(GetCString(i.CNAME), "HANDLOWY-1234567890 " + std::string(27, 'b')); }},
+    {"DiscountsCombineIntoASurcharge",
+     [](PositionRow& r) {
+       r.RABAT = D("10");
+       r.RABAT2 = D("-5");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NDISCOUNT, 4.5) << "10 - 5 - 0.5";
+       EXPECT_EQ(i.NMODE, 4u);
+       EXPECT_EQ(i.NPRICE, 10);
+       EXPECT_EQ(i.NXPRICE, 10.45);
+       EXPECT_EQ(i.NBRUTTO, 10);
+       EXPECT_EQ(i.NXBRUTTO, 10.45);
+     }},
+    {"DiscountOfAFractionalQuantity",
+     [](PositionRow& r) {
+       r.ILOSC = D("1.25");
+       r.CENA_BRUTTO = D("4.99");
+       r.RABAT = D("-10");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NQUANTITY, 1.25);
+       EXPECT_EQ(i.NBRUTTO, 6.24);
+       EXPECT_EQ(i.NXPRICE, 4.49);
+       EXPECT_EQ(i.NXBRUTTO, 5.61);
+       EXPECT_EQ(i.NDISCOUNT, 10);
+       EXPECT_EQ(i.NMODE, 2u);
+       EXPECT_EQ(i.NFLOAT, 1u);
+     }},
+    {"PrinterOfFamily243WithoutDiscountPrintingGetsNoDiscount", [](PositionRow& r) { r.RABAT = D("-10"); }, "brak",
+     243, 0, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NDISCOUNT, 0);
+       EXPECT_EQ(i.NMODE, 2u);
+       EXPECT_EQ(i.NXBRUTTO, 9);
+     }},
+    {"OtherPrintersKeepTheDiscount", [](PositionRow& r) { r.RABAT = D("-10"); }, "brak", 202, 0, false,
+     [](const BILL_ITEM& i) { EXPECT_EQ(i.NDISCOUNT, 10); }},
+    {"QuantityInTheBaseUnitRoundedTo4Places",
+     [](PositionRow& r) {
+       r.ILOSC = D("1");
+       r.PRZELICZNIK = D("3");
+       r.CENA_BRUTTO = D("6");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NQUANTITY, 0.3333);
+       EXPECT_EQ(i.NBRUTTO, 2);
+     }},
+    {"ReturnablePackagingIssuedIsADeposit",
+     [](PositionRow& r) {
+       r.RODZAJ_ARTYKULU = "O";
+       r.CENA_BRUTTO = D("0.50");
+     },
+     "brak", 202, 1, false, [](const BILL_ITEM& i) { EXPECT_EQ(i.NPAYOUT, 0.50); }},
+};
+
+class ItemConversion : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemConversion, BuildsTheItem) {
+  const ItemCase& c = GetParam();
+  PositionRow row = Apples();
+  c.row(row);
+  const FPrnClass printer = Printer(c.type, c.printsDiscounts);
+  PositionConverter converter(printer, c.identifier, c.marker, false);
+  const BILL_ITEM item = converter.Item(row, 5);
+  EXPECT_EQ(item.NVAT, 5);
+  EXPECT_EQ(GetCString(item.CUNIT), "kg");
+  c.expect(item);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ItemConversion, ::testing::ValuesIn(kItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Converting rows on the database: VAT rates, the sums and what reaches the bill.
+class Conversion : public testing::ReceiptTest {};
+
+TEST_F(Conversion, VatRateOfEachCode) {
+  const FPrnClass printer = Printer(202);
+  FPrnBillClass bill;
+  bill.Init(10);
+  PositionConverter plain(printer, "brak", false, false);
+  PositionConverter special(printer, "brak", false, true);
+  struct Case {
+    const char* code;
+    double plain;
+    double special;
+  };
+  for (const Case& c : {Case{"ZW", -1, -1}, Case{"NP", -2, -2}, Case{"23", 23, -4}, Case{"8 ", 8, -4}}) {
+    PositionRow row = Apples();
+    row.KOD_VAT = c.code;
+    EXPECT_EQ(plain.Convert(row, bill).NVAT, c.plain) << c.code;
+    EXPECT_EQ(special.Convert(row, bill).NVAT, c.special) << c.code;
+  }
+}
+
+TEST_F(Conversion, SumsAndWhatReachesTheBill) {
+  const FPrnClass printer = Printer(202);
+  FPrnBillClass bill;
+  bill.Init(2);
+  PositionConverter converter(printer, "brak", false, false);
+  PositionRow goods = Apples();
+  goods.RABAT = D("-10");  // 10.00 -> 9.00
+  PositionRow issued = Apples();
+  issued.RODZAJ_ARTYKULU = "O";
+  issued.CENA_BRUTTO = D("0.50");
+  PositionRow returned = issued;
+  returned.RODZAJ_POZYCJI = "P";
+  returned.CENA_BRUTTO = D("12");
+  PositionRow more = Apples();
+  converter.Convert(goods, bill);
+  converter.Convert(issued, bill);
+  converter.Convert(returned, bill);
+  converter.Convert(more, bill);
+  const ReceiptSums& s = converter.Sums();
+  EXPECT_EQ(s.S1, D("32.50")) << "every line, packaging too";
+  EXPECT_EQ(s.S2, D("31.50"));
+  EXPECT_EQ(s.A, D("0.50")) << "the issued packaging, printed as an item";
+  EXPECT_EQ(s.B, D("12")) << "the returned packaging, kept off the bill";
+  EXPECT_EQ(converter.ItemsOffered(), 3u) << "returned packaging is no item";
+  EXPECT_EQ(bill.M_NCNTITEMS(), 2u) << "a full bill drops what comes after";
+  EXPECT_EQ(GetCString(bill.M_NADDRESS()[1].CNAME), "Jabłka Ligol");
+  EXPECT_EQ(bill.M_NADDRESS()[1].NPAYOUT, 0.50);
+}
+
+TEST_F(Conversion, PrepaidTopUpTextsAreCollected) {
+  const FPrnClass printer = Printer(202);
+  FPrnBillClass bill;
+  bill.Init(5);
+  PositionConverter converter(printer, "brak", false, false);
+  PositionRow topUp = Apples();
+  topUp.OPIS = "GSM doładowanie";
+  topUp.ID_POZ_DOK_MAG = std::stod(Value("select ID_POZ_DOK_MAG from DOLADOWANIE_GSM"));
+  PositionRow noText = topUp;
+  noText.ID_POZ_DOK_MAG = 999999;  // the function has nothing for it
+  converter.Convert(topUp, bill);
+  converter.Convert(noText, bill);
+  ASSERT_EQ(converter.PrepaidTexts().size(), 1u);
+  EXPECT_EQ(converter.PrepaidTexts()[0].rfind("GSM", 0), 0u);
+}
+
+TEST(AdvanceItem, RowsOfTheVatBreakdown) {
+  auto name = [](const std::optional<BILL_ITEM>& i) { return i ? GetCString(i->CNAME) : std::string("<none>"); };
+  const auto exempt = receipt::AdvanceItem("ZW", D("100"), D("0"), 0, false);
+  EXPECT_EQ(name(exempt), "Zaliczka w stawce zwolnionej");
+  EXPECT_EQ(exempt->NVAT, -1);
+  EXPECT_EQ(name(receipt::AdvanceItem("ZW", D("100"), D("0"), 0, true)), "Zapłata do f.zalicz. w stawce zwolnionej");
+  const auto eight = receipt::AdvanceItem("8", D("92.59"), D("7.41"), 8, false);
+  EXPECT_EQ(name(eight), "Zaliczka w stawce  8,00");
+  EXPECT_EQ(eight->NBRUTTO, 100);
+  EXPECT_EQ(eight->NXPRICE, 100);
+  EXPECT_EQ(eight->NQUANTITY, 1);
+  EXPECT_EQ(eight->NMODE, 0u);
+  EXPECT_EQ(name(receipt::AdvanceItem("23", D("325.20"), D("74.80"), 23, true)), "Zapłata do f.zalicz. w stawce 23,00");
+  EXPECT_FALSE(receipt::AdvanceItem("NP", D("50"), D("0"), 0, false)) << "a row of rate NP prints nothing";
+  EXPECT_FALSE(receipt::AdvanceItem("23", D("0"), D("0"), 23, false)) << "a net of 0 prints nothing";
+}
+
+// ---- the due and the totals
+
+receipt::SalesDocument Doc(const char* form, const char* gross) {
+  receipt::SalesDocument d;
+  d.id = 50;
+  d.paymentForm = form;
+  d.gross = D(gross);
+  d.pricingBasis = "Brutto";
+  return d;
+}
+
+TEST(ReceiptDue, GrossValueUnlessNetPricedOrMarked) {
+  ReceiptSums sums{D("100.02"), D("95.50"), {}, {}};
+  receipt::SalesDocument doc = Doc("gotówka", "100.00");
+  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("100.00"));
+  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, true), D("95.50"));
+  EXPECT_EQ(receipt::ReceiptDue(doc, sums, true, false), D("100.02"));
+  doc.pricingBasis = "Netto";
+  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("95.50"));
+  sums.S2 = sums.S1;
+  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("100.02"));
+}
+
+struct TotalCase {
+  const char* name;
+  const char* form;
+  uint32_t printerType;
+  const char* cashPaid;  // of the document
+  const char* paid;
+  double cash, card, check, coupon;
+  const char* printedForm;
+};
+
+std::ostream& operator<<(std::ostream& os, const TotalCase& c) { return os << c.name; }
+
+const TotalCase kTotalCases[] = {
+    {"Cash", "gotówka", 202, "0", "100", 100, 0, 0, 0, "gotówka"},
+    {"CashCredit", "kredyt gotówkowy", 202, "0", "80", 0, 0, 0, 80, "kredyt gotówkowy"},
+    {"Cheque", "czek", 202, "0", "80", 0, 0, 80, 0, "czek"},
+    {"Card", "karta kredytowa", 202, "0", "80", 0, 80, 0, 0, "karta kredytowa"},
+    {"CardWithACashPart", "karta kredytowa", 202, "30", "80", 30, 50, 0, 0, "karta kredytowa"},
+    {"CardNeverAboveTheDue", "karta kredytowa", 202, "10", "100", 20, 80, 0, 0, "karta kredytowa"},
+    {"TransferOnAPrinterThatTakesItAsCard", "przelew", 204, "0", "80", 0, 80, 0, 0, "przelew"},
+    {"TransferElsewherePaysNothingHere", "przelew", 202, "0", "80", 0, 0, 0, 0, "przelew"},
+    {"LetterOfCredit", "akredytywa", 202, "0", "80", 0, 0, 0, 0, "akredytywa"},
+    {"InstalmentSale", "sprzedaż ratalna", 202, "0", "80", 0, 0, 0, 0, "sprzedaż ratalna"},
+    {"AnyCardInAnyCase", "Karta Visa", 202, "0", "80", 0, 80, 0, 0, "karta kredytowa"},
+    {"UnknownForm", "bon", 202, "0", "80", 0, 0, 0, 0, "bon"},
+};
+
+class Totals : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(Totals, PaymentAmountsByForm) {
+  const TotalCase& c = GetParam();
+  receipt::SalesDocument doc = Doc(c.form, "80");
+  doc.cashPaid = D(c.cashPaid);
+  const FPrnClass printer = Printer(c.printerType);
+  ReceiptSums sums{D("80"), D("80"), {}, {}};
+  const receipt::PaymentResult pay{D("80"), D(c.paid), D("0")};
+  const BILL_TOTAL t = receipt::BuildBillTotal(doc, printer, sums, {}, pay, false, false, "PAR/1");
+  EXPECT_EQ(t.NCASH, c.cash);
+  EXPECT_EQ(t.NCARD, c.card);
+  EXPECT_EQ(t.NCHECK, c.check);
+  EXPECT_EQ(t.NCOUPON, c.coupon);
+  EXPECT_EQ(GetCString(t.CPAYMENT), c.printedForm);
+  EXPECT_EQ(GetCString(t.CNOBILL), "PAR/1");
+  EXPECT_EQ(t.NTOTAL, 80);
+  EXPECT_EQ(t.NXTOTAL, 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Totals, ::testing::ValuesIn(kTotalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Totals, DepositsAndTheDocumentDiscount) {
+  const FPrnClass printer = Printer(202);
+  receipt::SalesDocument doc = Doc("gotówka", "110.00");
+  ReceiptSums sums{D("112.50"), D("100.50"), D("0.50"), D("12")};
+  receipt::PaymentResult pay{D("110"), D("120"), D("10")};
+  BILL_TOTAL t = receipt::BuildBillTotal(doc, printer, sums, {}, pay, false, false, "PAR/1");
+  EXPECT_EQ(t.NTOTAL, 110 - 0.50 + 12);
+  EXPECT_EQ(t.NXTOTAL, 110 - 0.50 + 12);
+  EXPECT_EQ(t.NPAYOUT, 0.50);
+  EXPECT_EQ(t.NPAYBACK, 12);
+  EXPECT_EQ(t.NCHANGE, 10);
+  EXPECT_EQ(t.NMODE, 0u);
+  // A discount of the whole document (the last position's RABAT2): the total is the sum after
+  // discounts, the mode a discount with its absolute value.
+  t = receipt::BuildBillTotal(doc, printer, sums, D("-5"), pay, false, false, "PAR/1");
+  EXPECT_EQ(t.NDISCOUNT, 5);
+  EXPECT_EQ(t.NMODE, 2u);
+  EXPECT_EQ(t.NTOTAL, 100.50 - 0.50 + 12);
+  EXPECT_EQ(t.NXTOTAL, 110 - 0.50 + 12);
+  t = receipt::BuildBillTotal(doc, printer, sums, D("3"), pay, true, false, "PAR/1");
+  EXPECT_EQ(t.NDISCOUNT, 0) << "no document discount in advance mode";
+  EXPECT_EQ(t.NMODE, 0u);
+}
+
+// ---- the silent payment
+
+class SilentPayment : public testing::ReceiptTest {};
+
+TEST_F(SilentPayment, DueAndPaidByTheDocument) {
+  testing::DocumentSpec doc = testing::TwoLineCashDocument();
+  AddDocument(doc);
+  ASSERT_TRUE(receipt::FetchDocument(50));
+  double due = 12.34, paid = 0, change = 7;
+  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 1);
+  EXPECT_EQ(due, 59.02);
+  EXPECT_EQ(paid, 59.02);
+  EXPECT_EQ(change, 0);
+  due = 12.34;
+  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 1, 0), 1);
+  EXPECT_EQ(due, 12.34) << "a given due stays";
+  EXPECT_EQ(paid, 12.34);
+}
+
+TEST_F(SilentPayment, ADocumentThatSettlesItsAdvancesIsSummedByTheDatabase) {
+  testing::DocumentSpec doc = testing::TwoLineCashDocument();
+  doc.advances = 20;
+  doc.settlement = 50;
+  AddDocument(doc);
+  ASSERT_TRUE(receipt::FetchDocument(50));
+  double due = 0, paid = 0, change = 0;
+  std::vector<std::string> sent = Sent([&] { EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 1); });
+  EXPECT_EQ(sent, (std::vector<std::string>{"Call WX_SumujDokumentHandlowy(50,'s','Brutto',1)"}));
+  EXPECT_EQ(due, 39.02);
+  EXPECT_EQ(paid, 39.02);
+  sent = Sent([&] { EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 1, 0, 0), 1); });
+  EXPECT_TRUE(sent.empty()) << "not in advance mode";
+}
+
+TEST_F(SilentPayment, AFailedSumEndsThePaymentInsteadOfADueOfZero) {
+  testing::DocumentSpec doc = testing::TwoLineCashDocument();
+  doc.advances = 20;
+  doc.settlement = 50;
+  AddDocument(doc);
+  ASSERT_TRUE(receipt::FetchDocument(50));
+  Exec("delete from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50");  // the procedure finds nothing
+  session_.Add(tk::Script().Box("*").Answer("OK"));
+  double due = 5, paid = 0, change = 0;
+  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 0);
+  EXPECT_EQ(session_.Boxes().size(), 1u) << "the database's text in the stop message";
+  EXPECT_EQ(session_.Boxes()[0].icon, MsgIcon::Hand);
+}
+
+}  // namespace
+}  // namespace kv
