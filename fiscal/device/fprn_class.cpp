@@ -89,37 +89,31 @@ FooterGroup FooterGroupOf(uint32_t type, bool wholeBill) {
 
 }  // namespace
 
-struct FPrnClass::Calls {
-  int32_t (*openBill)(const FPRN_CONNECT*, const BILL_ITEM*, int32_t, const FPRN_BILLHEAD*);
-  int32_t (*printItem)(const FPRN_CONNECT*, const BILL_ITEM*);
-  int32_t (*endBill)(const FPRN_CONNECT*, const BILL_TOTAL*, const FPRN_BILLEND*);
-  int32_t (*cancelBill)(const FPRN_CONNECT*);
-  int32_t (*printBill)(const FPRN_CONNECT*, const BILL_ITEM*, int32_t, const FPRN_BILLHEAD*, const BILL_TOTAL*,
-                       const FPRN_BILLEND*);
-  int32_t (*printNoFisc)(const FPRN_CONNECT*, const FPRN_PRINTOUT*);
-  int32_t (*report)(const FPRN_CONNECT*, const FPRN_REPORT*);
-  int32_t (*readStatus)(const FPRN_CONNECT*, FPrnStatusFunc);
-  int32_t (*readVat)(const FPRN_CONNECT*, FPrnVatFunc);
-  int32_t (*pgm)(const FPRN_CONNECT*, int32_t, const FPRN_PGM*);
-  int32_t (*toDo)(const FPRN_CONNECT*, int32_t);
-  int32_t (*openDrawer)(const FPRN_CONNECT*);
-  int32_t (*checkPlu)(const FPRN_CONNECT*, const FPRN_PLUITEM*, int32_t);
-  int32_t (*isDone)(const FPRN_CONNECT*);
-  int32_t (*breakJob)(const FPRN_CONNECT*);
-  int32_t (*error)();
-  const char* (*errMsg)();
+// One printer server as the device object reaches it: its bind and release, and the table of
+// its operations.
+struct FPrnClass::ServerTable {
+  int32_t (*bind)(FPrnClass& device, int32_t window);
+  void (*release)();
+  const FPrnServerCalls& calls;
 };
 
-const FPrnClass::Calls& FPrnClass::Server() const {
-  static const Calls local{FPrnOpenBill,    FPrnPrintItem,  FPrnEndBill,    FPrnCancelBill, FPrnPrintBill,
-                           FPrnPrintNoFisc, FPrnReport,     FPrnReadStatus, FPrnReadVAT,    FPrnPgm,
-                           FPrnToDo,        FPrnOpenDrawer, FPrnCheckPLU,   FPrnIsDone,     FPrnBreakJob,
-                           FPrnError,       FPrnErrMsg};
-  static const Calls remote{R_FPrnOpenBill,    R_FPrnPrintItem,  R_FPrnEndBill,    R_FPrnCancelBill,
-                            R_FPrnPrintBill,   R_FPrnPrintNoFisc, R_FPrnReport,    R_FPrnReadStatus,
-                            R_FPrnReadVAT,     R_FPrnPgm,        R_FPrnToDo,       R_FPrnOpenDrawer,
-                            R_FPrnCheckPLU,    R_FPrnIsDone,     R_FPrnBreakJob,   R_FPrnError,
-                            R_FPrnErrMsg};
+namespace {
+
+int32_t BindLocal(FPrnClass&, int32_t window) { return FPrnCreate(window); }
+
+int32_t BindRemote(FPrnClass& device, int32_t) {
+  device.M_CENDPOINT = Trim(device.M_CENDPOINT);
+  return BindToServer(ToCp1250(device.M_CNETWORKADDRESS).c_str(), ToCp1250(device.M_CENDPOINT).c_str());
+}
+
+void ReleaseLocal() { FPrnDelete(); }
+void ReleaseRemote() { FreeBinding(); }
+
+}  // namespace
+
+const FPrnClass::ServerTable& FPrnClass::Server() const {
+  static const ServerTable local{BindLocal, ReleaseLocal, kDrukorCalls};
+  static const ServerTable remote{BindRemote, ReleaseRemote, kTelzorCalls};
   return M_LREMOTEFPRN == 1 ? remote : local;
 }
 
@@ -242,17 +236,6 @@ std::chrono::milliseconds FPrnHold::SetLimit(std::chrono::milliseconds limit) {
 
 // ---- binding
 
-int32_t FPrnClass::Bind(int32_t window) {
-  if (M_LREMOTEFPRN != 1) return FPrnCreate(window);
-  M_CENDPOINT = Trim(M_CENDPOINT);
-  return BindToServer(ToCp1250(M_CNETWORKADDRESS).c_str(), ToCp1250(M_CENDPOINT).c_str());
-}
-
-void FPrnClass::Unbind() {
-  if (M_LREMOTEFPRN == 1) FreeBinding();
-  else FPrnDelete();
-}
-
 int32_t FPrnClass::Create(int32_t window) {
   if (!FPrnHold::Acquire()) {
     refusedError_ = kFPrnErrPrinterHeld;
@@ -261,7 +244,7 @@ int32_t FPrnClass::Create(int32_t window) {
   }
   refusedError_ = 0;
   refusedText_.clear();
-  int32_t bound = Bind(window);
+  int32_t bound = Server().bind(*this, window);
   if (bound == 1) ++ThisThreadHold().binds;
   else FPrnHold::Release();
   return bound;
@@ -271,15 +254,15 @@ void FPrnClass::Delete() {
   ThreadHold& mine = ThisThreadHold();
   if (mine.binds == 0) return;
   --mine.binds;
-  Unbind();
+  Server().release();
   FPrnHold::Release();
 }
 
-int32_t FPrnClass::Error() const { return refusedError_ != 0 ? refusedError_ : Server().error(); }
+int32_t FPrnClass::Error() const { return refusedError_ != 0 ? refusedError_ : Server().calls.Error(); }
 
 std::string FPrnClass::ErrMsg() const {
   if (refusedError_ != 0) return refusedText_;
-  const char* text = Server().errMsg();
+  const char* text = Server().calls.ErrMsg();
   return text ? FromCp1250(text) : std::string();
 }
 
@@ -462,8 +445,8 @@ int32_t FPrnClass::OpenBill(FPrnBillClass& bill) {
   FPRN_CONNECT c;
   if (!Connect(c)) return 0;
   FPRN_BILLHEAD head = BuildBillHead(bill);
-  if (M_NJOBMODE == 101) return Server().printItem(&c, bill.M_NADDRESS());
-  return Server().openBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head);
+  if (M_NJOBMODE == 101) return Server().calls.PrintItem(&c, bill.M_NADDRESS());
+  return Server().calls.OpenBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head);
 }
 
 int32_t FPrnClass::PrintBill(FPrnBillClass& bill, const BILL_TOTAL& total) {
@@ -472,7 +455,7 @@ int32_t FPrnClass::PrintBill(FPrnBillClass& bill, const BILL_TOTAL& total) {
   FPRN_BILLHEAD head = BuildBillHead(bill);
   BILL_TOTAL t = total;
   FPRN_BILLEND end = BuildBillEnd(t, true);
-  return Server().printBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head, &t, &end);
+  return Server().calls.PrintBill(&c, bill.M_NADDRESS(), static_cast<int32_t>(bill.M_NCNTITEMS()), &head, &t, &end);
 }
 
 int32_t FPrnClass::EndBill(const BILL_TOTAL& total) {
@@ -480,66 +463,66 @@ int32_t FPrnClass::EndBill(const BILL_TOTAL& total) {
   if (!Connect(c)) return 0;
   BILL_TOTAL t = total;
   FPRN_BILLEND end = BuildBillEnd(t, false);
-  if (M_LONLINE == 1 && M_LTERMINALCELTO == 1) c.NFLAGS |= 8;
-  return Server().endBill(&c, &t, &end);
+  if (M_LONLINE == 1 && M_LTERMINALCELTO == 1) c.NFLAGS |= FPrnFlag::kOnlineEndBill;
+  return Server().calls.EndBill(&c, &t, &end);
 }
 
 int32_t FPrnClass::CancelBill() {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().cancelBill(&c) : 0;
+  return Connect(c) ? Server().calls.CancelBill(&c) : 0;
 }
 
 int32_t FPrnClass::PrintNoFisc(const FPRN_PRINTOUT& printout) {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().printNoFisc(&c, &printout) : 0;
+  return Connect(c) ? Server().calls.PrintNoFisc(&c, &printout) : 0;
 }
 
 int32_t FPrnClass::Report(const FPRN_REPORT& report) {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().report(&c, &report) : 0;
+  return Connect(c) ? Server().calls.Report(&c, &report) : 0;
 }
 
 int32_t FPrnClass::ReadStatus() {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().readStatus(&c, M_PGETSTATUSFUNC) : 0;
+  return Connect(c) ? Server().calls.ReadStatus(&c, M_PGETSTATUSFUNC) : 0;
 }
 
 int32_t FPrnClass::ReadVAT() {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().readVat(&c, M_PGETVATITEMSFUNC) : 0;
+  return Connect(c) ? Server().calls.ReadVAT(&c, M_PGETVATITEMSFUNC) : 0;
 }
 
 int32_t FPrnClass::Pgm(int32_t subcode, const FPRN_PGM& pgm) {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().pgm(&c, subcode, &pgm) : 0;
+  return Connect(c) ? Server().calls.Pgm(&c, subcode, &pgm) : 0;
 }
 
 int32_t FPrnClass::ToDo(int32_t task) {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().toDo(&c, task) : 0;
+  return Connect(c) ? Server().calls.ToDo(&c, task) : 0;
 }
 
 int32_t FPrnClass::OpenDrawer() {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().openDrawer(&c) : 0;
+  return Connect(c) ? Server().calls.OpenDrawer(&c) : 0;
 }
 
 int32_t FPrnClass::CheckPLU(FPrnPluListClass& list) {
   FPRN_CONNECT c;
-  return Connect(c) ? Server().checkPlu(&c, list.M_NADDRESS(), static_cast<int32_t>(list.M_NCNTITEMS())) : 0;
+  return Connect(c) ? Server().calls.CheckPLU(&c, list.M_NADDRESS(), static_cast<int32_t>(list.M_NCNTITEMS())) : 0;
 }
 
 // A refused type never started a job: it is done at once instead of keeping a caller waiting.
 int32_t FPrnClass::IsDone() {
   FPRN_CONNECT c{};
   if (FillConnection(c) == 0) return 1;
-  return Server().isDone(&c);
+  return Server().calls.IsDone(&c);
 }
 
 int32_t FPrnClass::BreakJob() {
   FPRN_CONNECT c{};
   if (FillConnection(c) == 0) return 0;
-  return Server().breakJob(&c);
+  return Server().calls.BreakJob(&c);
 }
 
 }  // namespace kv

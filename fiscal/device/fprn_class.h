@@ -10,15 +10,16 @@
 #include <string_view>
 
 #include "common/export.h"
+#include "common/fprn_codes.h"
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_bill.h"
 
 namespace kv {
 
 // Error of an operation refused because the printer type is not supported.
-inline constexpr int32_t kFPrnErrUnsupportedType = 1001;
+inline constexpr int32_t kFPrnErrUnsupportedType = FPrnErrorCode::kUnsupportedType;
 // Error of a bind that waited in vain for another thread to release the printer.
-inline constexpr int32_t kFPrnErrPrinterHeld = 1002;
+inline constexpr int32_t kFPrnErrPrinterHeld = FPrnErrorCode::kPrinterHeld;
 inline constexpr const char* kFPrnPrinterHeldText = "Drukarka fiskalna jest zajęta przez inne zadanie";
 
 // The printer of the process is held by one thread from its first bind to its last release,
@@ -146,14 +147,12 @@ class KV_EXPORT FPrnClass {
   FPRN_PGM M_PGM{};
 
  private:
-  struct Calls;
-  const Calls& Server() const;
+  struct ServerTable;
+  const ServerTable& Server() const;
   // Builds the connection; on a refused type records the refusal and ends the job for the
   // progress callback, so that no caller waits for a job that never started.
   bool Connect(FPRN_CONNECT& connect);
   void Refuse();
-  int32_t Bind(int32_t window);
-  void Unbind();
 
   mutable FPrnCallbackHandle progressHandle_;
   int32_t refusedError_ = 0;

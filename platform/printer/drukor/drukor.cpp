@@ -69,31 +69,6 @@ int32_t FPrnDelete(void) {
   return 1;
 }
 
-int32_t FPrnOpenBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head) {
-  return Api::OpenBill(c, items, count, head);
-}
-int32_t FPrnPrintItem(const FPRN_CONNECT* c, const BILL_ITEM* item) { return Api::PrintItem(c, item); }
-int32_t FPrnEndBill(const FPRN_CONNECT* c, const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return Api::EndBill(c, total, end);
-}
-int32_t FPrnCancelBill(const FPRN_CONNECT* c) { return Api::CancelBill(c); }
-int32_t FPrnPrintBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head,
-                      const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return Api::PrintBill(c, items, count, head, total, end);
-}
-int32_t FPrnPrintNoFisc(const FPRN_CONNECT* c, const FPRN_PRINTOUT* printout) { return Api::PrintNoFisc(c, printout); }
-int32_t FPrnReport(const FPRN_CONNECT* c, const FPRN_REPORT* report) { return Api::Report(c, report); }
-int32_t FPrnReadStatus(const FPRN_CONNECT* c, FPrnStatusFunc status) { return Api::ReadStatus(c, status); }
-int32_t FPrnReadVAT(const FPRN_CONNECT* c, FPrnVatFunc vat) { return Api::ReadVAT(c, vat); }
-int32_t FPrnPgm(const FPRN_CONNECT* c, int32_t subcode, const FPRN_PGM* pgm) { return Api::Pgm(c, subcode, pgm); }
-int32_t FPrnToDo(const FPRN_CONNECT* c, int32_t task) { return Api::ToDo(c, task); }
-int32_t FPrnOpenDrawer(const FPRN_CONNECT* c) { return Api::OpenDrawer(c); }
-int32_t FPrnCheckPLU(const FPRN_CONNECT* c, const FPRN_PLUITEM* items, int32_t count) {
-  return Api::CheckPLU(c, items, count);
-}
-int32_t FPrnIsDone(const FPRN_CONNECT*) { return Api::IsDone(); }
-int32_t FPrnBreakJob(const FPRN_CONNECT*) { return Api::BreakJob(); }
-int32_t FPrnError(void) { return Api::Error(); }
-const char* FPrnErrMsg(void) { return Api::ErrMsg(); }
+KV_FPRN_OPERATIONS(KV_FPRN_DEFINE_EXPORT_LOCAL)
 
 }  // extern "C"

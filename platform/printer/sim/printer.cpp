@@ -16,6 +16,20 @@ namespace {
 
 constexpr const char* kLetters = "ABCDEFGH";
 
+// NNOFUNC of the status: the last function of the device, by the job that ran it; a further item
+// and a cancel keep the device's own numbers.
+namespace LastFunction {
+constexpr int64_t kOpenBill = FPrnJobCode::kOpenBill;
+constexpr int64_t kItem = 2;
+constexpr int64_t kEndBill = FPrnJobCode::kEndBill;
+constexpr int64_t kCancel = 4;
+constexpr int64_t kReport = FPrnJobCode::kReport;
+constexpr int64_t kPrintout = FPrnJobCode::kPrintout;
+constexpr int64_t kDrawer = FPrnJobCode::kOpenDrawer;
+constexpr int64_t Pgm(int subcode) { return FPrnJobCode::kPgmFirst - 1 + subcode; }
+constexpr int64_t Task(int task) { return FPrnJobCode::kTaskFirst - 1 + task; }
+}  // namespace LastFunction
+
 Decimal Money(double value) { return Decimal::FromDouble(value).Round(2); }
 
 // 12,34 with a comma, as printed.
@@ -68,7 +82,7 @@ std::array<double, 8> SplitVat(const std::string& text, const std::array<double,
 
 std::string VatLabel(double rate) {
   if (rate >= 0) return Amount(Decimal::FromDouble(rate)) + "%";
-  return rate == -1 ? "ZW" : "---";
+  return rate == FPrnVatRate::kExempt ? "ZW" : "---";
 }
 
 // "17.12.26" or "17.12.2026" into day, month and year.
@@ -236,13 +250,13 @@ std::optional<int> SimPrinter::LetterFor(const State& s, double rate) const {
       if (s.vat[i] >= 0 && Decimal::FromDouble(s.vat[i]).Round(2) == r) return i;
     return std::nullopt;
   }
-  if (r == Decimal(-1)) {
+  if (r == Decimal(FPrnVatRate::kExempt)) {
     for (int i = 0; i < 8; ++i)
-      if (s.vat[i] == -1) return i;
+      if (s.vat[i] == FPrnVatRate::kExempt) return i;
     return std::nullopt;
   }
-  if (r == Decimal(-2)) return index(s.np);
-  if (r == Decimal(-4)) return index(s.special);
+  if (r == Decimal(FPrnVatRate::kNotSubject)) return index(s.np);
+  if (r == Decimal(FPrnVatRate::kSpecial)) return index(s.special);
   return std::nullopt;
 }
 
@@ -286,17 +300,37 @@ void SimPrinter::CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) cons
   for (uint32_t i = 0; i < end.NCNTLINES; ++i) CheckText(lines[i], 64, fmt::format("CLINE{}", i + 1).c_str());
 }
 
-void SimPrinter::CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const {
+namespace {
+
+// The sale of a bill: the printed lines without the deposits taken on them. The deposits
+// returned are paid back beside it, never part of it.
+Decimal SaleOf(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) {
   Decimal printed;
   for (const BILL_ITEM& item : items) printed += Money(item.NXBRUTTO);
-  // The bill's total is the sale: the printed lines without the deposits taken on them. The
-  // deposits returned are paid back beside it, never part of it.
-  Decimal payout = Money(total.NPAYOUT);
-  Decimal expected = printed - payout;
+  return printed - Money(total.NPAYOUT);
+}
+
+// What the customer paid: every payment field less the change given back.
+Decimal PaymentOf(const BILL_TOTAL& total) {
+  return Money(total.NCASH) + Money(total.NCARD) + Money(total.NCHECK) + Money(total.NCOUPON) -
+         Money(total.NCHANGE);
+}
+
+}  // namespace
+
+// The total must be the sale, within 0.01. A document that settles its own advances prints
+// every item of the sale and closes for what is left after the advances, and nothing in the
+// records marks that road: so a total below the sale is an advance settled only when the
+// payment, NTOTAL and NXTOTAL are one amount. Any other difference is refused.
+Decimal SimPrinter::CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const {
+  Decimal sale = SaleOf(items, total);
   Decimal given = Money(total.NTOTAL);
-  if ((given - expected).Abs() > Decimal::FromUnits(Decimal::kScale / 100))
-    throw DeviceError{err::kTotal,
-                      fmt::format("Suma paragonu {} różni się od sumy pozycji {}", Amount(given), Amount(expected))};
+  if ((given - sale).Abs() <= Decimal::FromUnits(Decimal::kScale / 100)) return Decimal(0);
+  bool settlesAdvance = given >= Decimal(0) && given < sale && Money(total.NXTOTAL) == given &&
+                        PaymentOf(total) == given;
+  if (settlesAdvance) return sale - given;
+  throw DeviceError{err::kTotal,
+                    fmt::format("Suma paragonu {} różni się od sumy pozycji {}", Amount(given), Amount(sale))};
 }
 
 bool SimPrinter::BillOpen() const {
@@ -333,7 +367,7 @@ void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
   Stmt q = db_.Prepare("INSERT INTO bill(key, head, opened) VALUES(?, ?, ?)");
   q.Bind(1, key_).BindBlob(2, &head, sizeof head).Bind(3, Now(s, "%Y-%m-%d %H:%M:%S"));
   q.Run();
-  s.lastFunc = 1;
+  s.lastFunc = LastFunction::kOpenBill;
   s.powerFault = false;
   Save(s);
   tx.Commit();
@@ -364,7 +398,7 @@ void SimPrinter::AddItem(const BILL_ITEM& item) {
   Stmt q = db_.Prepare("INSERT INTO bill_item(key, seq, item) VALUES(?, ?, ?)");
   q.Bind(1, key_).Bind(2, seq).BindBlob(3, &item, sizeof item);
   q.Run();
-  TouchFunction(2);
+  TouchFunction(LastFunction::kItem);
   tx.Commit();
 
   double rate = item.NVAT;
@@ -401,7 +435,7 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
   std::string headBlob = headQuery.Blob(0);
   std::memcpy(&head, headBlob.data(), std::min(headBlob.size(), sizeof head));
   std::vector<BILL_ITEM> items = BillItems();
-  CheckTotal(items, total);
+  Decimal advanceSettled = CheckTotal(items, total);
 
   std::array<Decimal, 8> gross{};
   for (const BILL_ITEM& item : items) {
@@ -419,7 +453,7 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
   bool invoice = head.NINVOICEMODE == 1;
   int64_t number = invoice ? ++s.invoices : ++s.receipts;
   s.cash += (Money(total.NCASH) - Money(total.NCHANGE)).Units();
-  s.lastFunc = 3;
+  s.lastFunc = LastFunction::kEndBill;
   Save(s);
   Stmt receipt = db_.Prepare("INSERT INTO receipt(key, no, invoice, total, system_no, at) VALUES(?,?,?,?,?,?)");
   receipt.Bind(1, key_).Bind(2, number).Bind(3, int64_t{invoice ? 1 : 0}).Bind(4, Money(total.NTOTAL).Units());
@@ -449,6 +483,7 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
     fiscal += gross[i];
   }
   roll.Pair("SUMA PTU", Amount(vatSum)).Pair("SUMA PLN", Amount(fiscal));
+  if (advanceSettled > Decimal(0)) roll.Pair("Rozliczenie zaliczki", Amount(advanceSettled));
   if (Money(total.NPAYOUT) > Decimal(0)) roll.Pair("Kaucje pobrane", Amount(Money(total.NPAYOUT)));
   if (Money(total.NPAYBACK) > Decimal(0)) roll.Pair("Kaucje zwrócone", Amount(-Money(total.NPAYBACK)));
   roll.Pair("RAZEM", Amount(Money(total.NTOTAL)));
@@ -485,7 +520,7 @@ void SimPrinter::CancelBill() {
     q.Bind(1, key_);
     q.Run();
   }
-  TouchFunction(4);
+  TouchFunction(LastFunction::kCancel);
   tx.Commit();
   Roll roll;
   roll.Rule().Center("PARAGON ANULOWANY").Blank();
@@ -497,7 +532,7 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
       "STAN KASY", "WPŁATA DO KASY", "WYPŁATA Z KASY", "RAPORT KASJERA", "RAPORT ZMIANY",
       "POTWIERDZENIE PŁATNOŚCI KARTĄ", nullptr, "TRANSAKCJA KREDYTOWA", "ZWROT KAUCJI", "ZWROT TOWARU",
       "ROZPOCZĘCIE PRACY KASJERA", "ZAKOŃCZENIE PRACY KASJERA", "WYDRUK NIEFISKALNY"};
-  if (p.NTYPE > 12 || kTitles[p.NTYPE] == nullptr)
+  if (p.NTYPE > FPrnPrintoutKind::kFreeText || kTitles[p.NTYPE] == nullptr)
     throw DeviceError{err::kPrintoutKind, fmt::format("Nieznany rodzaj wydruku: {}", p.NTYPE)};
   KV_CHECK_TEXT(p, CCASHIER);
   KV_CHECK_TEXT(p, CNOCHANGE);
@@ -510,12 +545,12 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
   Transaction tx(db_);
   State s = Load();
   Decimal amount = Money(p.NAMOUNT);
-  if (p.NTYPE == 1) s.cash += amount.Units();
-  if (p.NTYPE == 2 || p.NTYPE == 8) s.cash -= amount.Units();
-  if (p.NTYPE == 10) s.cashier = Text(p.CCASHIER);
-  if (p.NTYPE == 11) s.cashier.clear();
+  if (p.NTYPE == FPrnPrintoutKind::kPayIn) s.cash += amount.Units();
+  if (p.NTYPE == FPrnPrintoutKind::kPayOut || p.NTYPE == FPrnPrintoutKind::kDepositRefund) s.cash -= amount.Units();
+  if (p.NTYPE == FPrnPrintoutKind::kCashierStarts) s.cashier = Text(p.CCASHIER);
+  if (p.NTYPE == FPrnPrintoutKind::kCashierEnds) s.cashier.clear();
   ++s.printouts;
-  s.lastFunc = 8;
+  s.lastFunc = LastFunction::kPrintout;
   Save(s);
   tx.Commit();
 
@@ -529,10 +564,10 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
                 {"Dla", Text(p.CTONAME)}};
   for (const Field& f : fields)
     if (!f.value.empty()) roll.Pair(f.label, f.value);
-  if (p.NTYPE == 12) roll.Left(Text(p.CTXTDATA));
+  if (p.NTYPE == FPrnPrintoutKind::kFreeText) roll.Left(Text(p.CTXTDATA));
   if (amount != Decimal(0)) roll.Pair("Kwota", Amount(amount));
   if (Money(p.NTOTAL) != Decimal(0)) roll.Pair("Razem", Amount(Money(p.NTOTAL)));
-  if (p.NTYPE == 0) roll.Pair("Stan kasy", Amount(Decimal::FromUnits(s.cash)));
+  if (p.NTYPE == FPrnPrintoutKind::kCashAmount) roll.Pair("Stan kasy", Amount(Decimal::FromUnits(s.cash)));
   roll.Rule().Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Center("NIEFISKALNY").Blank();
   Print(roll);
 }
@@ -542,14 +577,14 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
                                         "RAPORT OKRESOWY ŁĄCZNY",  "ZMIANY STAWEK PTU",        "ZEROWANIA RAM",
                                         "ZEROWANIA BAZY TOWARÓW", "TOWARY ZABLOKOWANE",       "STAN DRUKARKI",
                                         "STAN KASY"};
-  if (r.NTYPE > 9) throw DeviceError{err::kReportKind, fmt::format("Nieznany rodzaj raportu: {}", r.NTYPE)};
+  if (r.NTYPE > FPrnReportKind::kCashState) throw DeviceError{err::kReportKind, fmt::format("Nieznany rodzaj raportu: {}", r.NTYPE)};
   KV_CHECK_TEXT(r, CFROMDATE);
   KV_CHECK_TEXT(r, CTODATE);
   Transaction tx(db_);
   State s = Load();
   Roll roll;
   roll.Center(kTitles[r.NTYPE]).Rule();
-  if (r.NTYPE == 0) {
+  if (r.NTYPE == FPrnReportKind::kDaily) {
     Decimal sum;
     Stmt q = db_.Prepare("SELECT letter, gross FROM day_total WHERE key = ? ORDER BY letter");
     q.Bind(1, key_);
@@ -568,26 +603,26 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
     Stmt clear = db_.Prepare("DELETE FROM day_total WHERE key = ?");
     clear.Bind(1, key_);
     clear.Run();
-  } else if (r.NTYPE <= 3) {
+  } else if (r.NTYPE <= FPrnReportKind::kPeriodicSummary) {
     Stmt q = db_.Prepare("SELECT no, day, gross FROM day_report WHERE key = ? ORDER BY no");
     q.Bind(1, key_);
     Decimal sum;
     while (q.Step()) {
       int64_t no = q.Int(0);
-      if (r.NTYPE == 2 && (no < r.NFROM || (r.NTO != 0 && no > r.NTO))) continue;
+      if (r.NTYPE == FPrnReportKind::kPeriodicByNumbers && (no < r.NFROM || (r.NTO != 0 && no > r.NTO))) continue;
       roll.Pair(fmt::format("{:04} {}", no, q.Text(1)), Amount(Decimal::FromUnits(q.Int(2))));
       sum += Decimal::FromUnits(q.Int(2));
     }
     roll.Pair("RAZEM", Amount(sum));
-  } else if (r.NTYPE == 8) {
+  } else if (r.NTYPE == FPrnReportKind::kPrinterState) {
     roll.Pair("Paragony", std::to_string(s.receipts)).Pair("Faktury", std::to_string(s.invoices));
     roll.Pair("Raporty dobowe", std::to_string(s.reports));
-  } else if (r.NTYPE == 9) {
+  } else if (r.NTYPE == FPrnReportKind::kCashState) {
     roll.Pair("Stan kasy", Amount(Decimal::FromUnits(s.cash)));
   } else {
     roll.Left("Brak zapisów");
   }
-  s.lastFunc = 7;
+  s.lastFunc = LastFunction::kReport;
   Save(s);
   tx.Commit();
   roll.Rule().Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
@@ -635,7 +670,7 @@ FPRN_VAT SimPrinter::Vat() const {
 }
 
 void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
-  if (subcode < 1 || subcode > 11)
+  if (subcode < 1 || subcode > FPrnJobCode::kPgmSubcodeCount)
     throw DeviceError{err::kSubcode, fmt::format("Nieznany kod programowania: {}", subcode)};
   KV_CHECK_TEXT(pgm, CDATE);
   KV_CHECK_TEXT(pgm, CTIME);
@@ -694,7 +729,7 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
     case 10: s.footer = {Text(pgm.CFOOT_LINE1), Text(pgm.CFOOT_LINE2), Text(pgm.CFOOT_LINE3)}; what = "STOPKA"; break;
     case 11: s.invoiceSignature = pgm.NROUND; what = "PODPIS NA FAKTURZE"; break;
   }
-  s.lastFunc = 20 + subcode;
+  s.lastFunc = LastFunction::Pgm(subcode);
   Save(s);
   tx.Commit();
   Roll roll;
@@ -703,10 +738,10 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
 }
 
 void SimPrinter::Task(int task) {
-  if (task < 1 || task > 5) throw DeviceError{err::kTask, fmt::format("Nieznane zadanie urządzenia: {}", task)};
+  if (task < 1 || task > FPrnJobCode::kTaskCount) throw DeviceError{err::kTask, fmt::format("Nieznane zadanie urządzenia: {}", task)};
   Transaction tx(db_);
   State s = Load();
-  s.lastFunc = 50 + task;
+  s.lastFunc = LastFunction::Task(task);
   Save(s);
   tx.Commit();
 }
@@ -714,7 +749,7 @@ void SimPrinter::Task(int task) {
 void SimPrinter::Drawer() {
   Transaction tx(db_);
   State s = Load();
-  s.lastFunc = 10;
+  s.lastFunc = LastFunction::kDrawer;
   Save(s);
   tx.Commit();
   Roll roll;

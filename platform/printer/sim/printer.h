@@ -35,8 +35,9 @@ class SimPrinter {
   void CheckHead(const FPRN_BILLHEAD& head) const;
   void CheckItem(const BILL_ITEM& item, size_t index) const;
   void CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) const;
-  // Refuses a total that differs from the items by more than 0.01.
-  void CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const;
+  // Refuses a total that is not the sale of the items, unless it settles an advance; the
+  // advance settled (sale − NTOTAL), 0 for an ordinary bill.
+  Decimal CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const;
 
   bool BillOpen() const;
   std::vector<BILL_ITEM> BillItems() const;

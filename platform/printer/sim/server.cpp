@@ -67,29 +67,28 @@ std::string Percent(size_t done, size_t all) { return std::to_string(all ? done 
 
 const char* OpName(Op op) {
   switch (op) {
-    case Op::OpenBill: return "open_bill";
-    case Op::PrintItem: return "print_item";
-    case Op::EndBill: return "end_bill";
-    case Op::CancelBill: return "cancel_bill";
-    case Op::PrintBill: return "print_bill";
-    case Op::PrintNoFisc: return "print_nofisc";
-    case Op::Report: return "report";
-    case Op::ReadStatus: return "read_status";
-    case Op::ReadVat: return "read_vat";
-    case Op::Pgm: return "pgm";
-    case Op::ToDo: return "todo";
-    case Op::OpenDrawer: return "open_drawer";
-    case Op::CheckPlu: return "check_plu";
+#define KV_SIM_OP_NAME(name, code, key, result, params, args) \
+  case Op::name: return key;
+    KV_FPRN_JOB_OPERATIONS(KV_SIM_OP_NAME)
+#undef KV_SIM_OP_NAME
   }
   return "?";
 }
 
-bool ValidOp(uint32_t op) { return op >= 1 && op <= static_cast<uint32_t>(Op::CheckPlu); }
+bool ValidOp(uint32_t op) {
+  switch (op) {
+#define KV_SIM_OP_CODE(name, code, key, result, params, args) case code:
+    KV_FPRN_JOB_OPERATIONS(KV_SIM_OP_CODE)
+#undef KV_SIM_OP_CODE
+      return true;
+  }
+  return false;
+}
 
 uint32_t RecordCount(const JobRequest& r) {
   if (r.op == Op::OpenBill || r.op == Op::PrintBill || r.op == Op::PrintItem)
     return static_cast<uint32_t>(r.items.size());
-  if (r.op == Op::CheckPlu) return static_cast<uint32_t>(r.plu.size());
+  if (r.op == Op::CheckPLU) return static_cast<uint32_t>(r.plu.size());
   return 0;
 }
 
@@ -117,7 +116,7 @@ std::string EncodeRecords(const JobRequest& r) {
     case Op::PrintNoFisc: AppendRaw(out, r.printout); break;
     case Op::Report: AppendRaw(out, r.report); break;
     case Op::Pgm: AppendRaw(out, r.pgm); break;
-    case Op::CheckPlu:
+    case Op::CheckPLU:
       for (const FPRN_PLUITEM& item : r.plu) AppendRaw(out, item);
       break;
     default: break;
@@ -143,7 +142,7 @@ bool DecodeRecords(std::string_view in, uint32_t count, JobRequest& r) {
     case Op::PrintNoFisc: ok = TakeRaw(in, r.printout); break;
     case Op::Report: ok = TakeRaw(in, r.report); break;
     case Op::Pgm: ok = TakeRaw(in, r.pgm); break;
-    case Op::CheckPlu:
+    case Op::CheckPLU:
       if (count > in.size() / sizeof(FPRN_PLUITEM)) return false;
       r.plu.resize(count);
       for (FPRN_PLUITEM& item : r.plu) ok = ok && TakeRaw(in, item);
@@ -161,7 +160,7 @@ class Server::Job {
         name_(OpName(request.op)) {}
 
   void Execute() {
-    Message(1, "Start transmisji");
+    Message(FPrnProgressCode::kStart, "Start transmisji");
     SimPrinter printer(db_, settings_, r_.connect);
     struct Claim {
       std::string key;
@@ -174,7 +173,7 @@ class Server::Job {
     claim.held = DeviceClaims::Instance().Claim(printer.Key(), [&] {
       if (!waited) {
         waited = true;
-        sink_.Progress(9, "Oczekiwanie na dane", 0, 0);
+        sink_.Progress(FPrnProgressCode::kWaiting, "Oczekiwanie na dane", 0, 0);
       }
       return BreakAsked();
     });
@@ -191,13 +190,13 @@ class Server::Job {
       case Op::PrintNoFisc: Single(printer, "Wydruk niefiskalny", [&] { printer.PrintOut(r_.printout); }); break;
       case Op::Report: Single(printer, "Raport", [&] { printer.Report(r_.report); }); break;
       case Op::ReadStatus: ReadStatus(printer); break;
-      case Op::ReadVat: ReadVat(printer); break;
+      case Op::ReadVAT: ReadVat(printer); break;
       case Op::Pgm: Single(printer, "Programowanie", [&] { printer.Program(r_.arg, r_.pgm); }); break;
       case Op::ToDo:
         Single(printer, fmt::format("Zadanie urządzenia {}", r_.arg), [&] { printer.Task(r_.arg); });
         break;
       case Op::OpenDrawer: Single(printer, "Otwarcie szuflady", [&] { printer.Drawer(); }); break;
-      case Op::CheckPlu: CheckPlu(printer); break;
+      case Op::CheckPLU: CheckPlu(printer); break;
     }
   }
 
@@ -223,12 +222,12 @@ class Server::Job {
   }
 
   void Task(const std::string& text) {
-    Message(2, text);
+    Message(FPrnProgressCode::kTask, text);
     taskOpen_ = true;
   }
 
   void TaskDone() {
-    Message(10, "");
+    Message(FPrnProgressCode::kTaskDone, "");
     taskOpen_ = false;
   }
 
@@ -247,7 +246,7 @@ class Server::Job {
 
   void Hang() {
     Task("Oczekiwanie na drukarkę");
-    sink_.Progress(4, "Drukarka nie odpowiada", 0, 0);
+    sink_.Progress(FPrnProgressCode::kInfo, "Drukarka nie odpowiada", 0, 0);
     std::unique_lock lk(server_.lock_);
     server_.changed_.wait(lk, [&] { return server_.break_; });
     throw Aborted{};
@@ -256,7 +255,7 @@ class Server::Job {
   template <class Action>
   void Single(SimPrinter&, const std::string& task, Action action) {
     Task(task);
-    Step(4, task, 100, action);
+    Step(FPrnProgressCode::kInfo, task, 100, action);
     TaskDone();
   }
 
@@ -269,23 +268,23 @@ class Server::Job {
     Task("Drukowanie pozycji");
     for (size_t i = 0; i < r_.items.size(); ++i) {
       const BILL_ITEM& item = r_.items[i];
-      Step(5, GetCString(item.CNAME), std::stoi(Percent(i + 1, r_.items.size())), [&] { printer.AddItem(item); });
+      Step(FPrnProgressCode::kItem, GetCString(item.CNAME), std::stoi(Percent(i + 1, r_.items.size())), [&] { printer.AddItem(item); });
     }
     TaskDone();
   }
 
   void Open(SimPrinter& printer) {
     Task("Otwarcie paragonu");
-    Step(4, "Otwieranie paragonu", 0, [&] { printer.OpenBill(r_.head); });
+    Step(FPrnProgressCode::kInfo, "Otwieranie paragonu", 0, [&] { printer.OpenBill(r_.head); });
     TaskDone();
   }
 
   void Close(SimPrinter& printer) {
     Task("Zamknięcie paragonu");
     double card = r_.total.NCARD;
-    if ((r_.connect.NFLAGS & 8) != 0 && card > 0)
-      Step(4, "Autoryzacja płatności kartą", 30, [&] { printer.AuthorizeCard(r_.total, settings_.faults); });
-    Step(4, "Zamykanie paragonu", 60, [&] {
+    if ((r_.connect.NFLAGS & FPrnFlag::kOnlineEndBill) != 0 && card > 0)
+      Step(FPrnProgressCode::kInfo, "Autoryzacja płatności kartą", 30, [&] { printer.AuthorizeCard(r_.total, settings_.faults); });
+    Step(FPrnProgressCode::kInfo, "Zamykanie paragonu", 60, [&] {
       if (settings_.faults.endFails) throw DeviceError{err::kPaperOut, "Brak papieru"};
       printer.EndBill(r_.total, r_.end);
     });
@@ -326,7 +325,7 @@ class Server::Job {
 
   void ReadStatus(SimPrinter& printer) {
     Task("Odczyt statusu drukarki");
-    Step(4, "Odczyt statusu", 100, [&] {
+    Step(FPrnProgressCode::kInfo, "Odczyt statusu", 100, [&] {
       FPRN_STATUS status = printer.Status();
       FPRN_VAT vat = printer.Vat();
       if (r_.statusCallback && !settings_.faults.noStatus) sink_.Status(status, vat);
@@ -338,7 +337,7 @@ class Server::Job {
     Task("Odczyt stawek VAT");
     int records = settings_.faults.vatRecords;
     for (int i = 0; i < records; ++i) {
-      Step(4, "Odczyt stawek VAT", (i + 1) * 100 / records, [&] {
+      Step(FPrnProgressCode::kInfo, "Odczyt stawek VAT", (i + 1) * 100 / records, [&] {
         FPRN_VAT vat = printer.Vat();
         if (r_.vatCallback) sink_.Vat(vat);
       });
@@ -351,8 +350,8 @@ class Server::Job {
     for (size_t i = 0; i < r_.plu.size(); ++i) {
       std::string answer;
       int percent = std::stoi(Percent(i + 1, r_.plu.size()));
-      Step(5, GetCString(r_.plu[i].CNAME), percent, [&] { answer = printer.CheckPlu(r_.plu[i]); });
-      Message(4, answer, percent);
+      Step(FPrnProgressCode::kItem, GetCString(r_.plu[i].CNAME), percent, [&] { answer = printer.CheckPlu(r_.plu[i]); });
+      Message(FPrnProgressCode::kInfo, answer, percent);
     }
     TaskDone();
   }
@@ -451,8 +450,8 @@ int Server::Refuse(JobSink& sink, int code, const std::string& text) {
     error_ = code;
     errorText_ = text;
   }
-  sink.Progress(6, text, 0, code);
-  sink.End(8, text, code);
+  sink.Progress(FPrnProgressCode::kError, text, 0, code);
+  sink.End(FPrnProgressCode::kAborted, text, code);
   return 0;
 }
 
@@ -482,13 +481,13 @@ int Server::Start(JobRequest request, std::shared_ptr<JobSink> sink) {
 void Server::Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings settings, std::shared_ptr<Db> db) {
   Job job(*this, request, *sink, settings, *db);
   auto fail = [&](int code, const std::string& text, bool aborted) {
-    if (!aborted) sink->Progress(6, text, 0, code);
-    if (job.TaskOpen() || aborted) sink->Progress(7, text, 0, code);
-    Finish(*sink, 8, code, text);
+    if (!aborted) sink->Progress(FPrnProgressCode::kError, text, 0, code);
+    if (job.TaskOpen() || aborted) sink->Progress(FPrnProgressCode::kTaskAborted, text, 0, code);
+    Finish(*sink, FPrnProgressCode::kAborted, code, text);
   };
   try {
     job.Execute();
-    Finish(*sink, 11, 0, "");
+    Finish(*sink, FPrnProgressCode::kDone, 0, "");
   } catch (const Aborted&) {
     fail(err::kAborted, "Przerwano na żądanie użytkownika", true);
   } catch (const DeviceError& e) {

@@ -11,28 +11,20 @@
 #include <thread>
 #include <vector>
 
+#include "common/fprn_operations.h"
 #include "common/fprn_records.h"
 #include "platform/printer/sim/db.h"
 #include "platform/printer/sim/settings.h"
 
 namespace kv::printer {
 
+// The job-starting operations, by their wire code.
 enum class Op : uint32_t {
-  OpenBill = 1,
-  PrintItem,
-  EndBill,
-  CancelBill,
-  PrintBill,
-  PrintNoFisc,
-  Report,
-  ReadStatus,
-  ReadVat,
-  Pgm,
-  ToDo,
-  OpenDrawer,
-  CheckPlu,
+#define KV_SIM_OP(name, code, key, result, params, args) name = code,
+  KV_FPRN_JOB_OPERATIONS(KV_SIM_OP)
+#undef KV_SIM_OP
 };
-const char* OpName(Op op);  // "open_bill", as fault settings name the jobs
+const char* OpName(Op op);  // "open_bill", as the call log and fault settings name the jobs
 bool ValidOp(uint32_t op);
 
 // Everything a job-starting call handed over, copied.

@@ -1,6 +1,7 @@
 #pragma once
-// The seventeen printer operations over one job starter: the local server and the remote
-// client export the same operations, so each of their C exports is one call of these.
+// The seventeen printer operations of common/fprn_operations.h over one job starter: the local
+// server and the remote client export the same operations, so each of their C exports is one
+// call of the member of the same name (KV_FPRN_DEFINE_EXPORTS).
 //
 // A Backend provides:
 //   template <class Fill>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/fprn_operations.h"
 #include "common/fprn_records.h"
 #include "platform/base/text.h"
 #include "platform/printer/sim/errors.h"
@@ -88,7 +90,7 @@ struct ServerApi {
   }
 
   static int32_t ReadVAT(const FPRN_CONNECT* c, FPrnVatFunc vat) {
-    return Backend::StartJob(c, Op::ReadVat, nullptr, vat, NothingToCopy);
+    return Backend::StartJob(c, Op::ReadVAT, nullptr, vat, NothingToCopy);
   }
 
   static int32_t Pgm(const FPRN_CONNECT* c, int32_t subcode, const FPRN_PGM* pgm) {
@@ -110,7 +112,7 @@ struct ServerApi {
   }
 
   static int32_t CheckPLU(const FPRN_CONNECT* c, const FPRN_PLUITEM* items, int32_t count) {
-    return Backend::StartJob(c, Op::CheckPlu, nullptr, nullptr, [&](JobRequest& r) -> const char* {
+    return Backend::StartJob(c, Op::CheckPLU, nullptr, nullptr, [&](JobRequest& r) -> const char* {
       if (count < 0 || count > kMaxJobItems) return "Błędna liczba towarów";
       if (count > 0 && !items) return "Brak listy towarów";
       r.plu.assign(items, items + count);
@@ -118,7 +120,7 @@ struct ServerApi {
     });
   }
 
-  static int32_t IsDone() {
+  static int32_t IsDone(const FPRN_CONNECT*) {
     try {
       return Backend::Engine().IsDone() ? 1 : 0;
     } catch (...) {
@@ -126,7 +128,7 @@ struct ServerApi {
     }
   }
 
-  static int32_t BreakJob() {
+  static int32_t BreakJob(const FPRN_CONNECT*) {
     try {
       Backend::Engine().Break();
     } catch (...) {
@@ -155,3 +157,9 @@ struct ServerApi {
 };
 
 }  // namespace kv::printer
+
+// Defines every export <prefix><name> of a server as the call of Api::<name>.
+#define KV_FPRN_DEFINE_EXPORT_LOCAL(name, code, key, result, params, args) \
+  result FPrn##name params { return Api::name args; }
+#define KV_FPRN_DEFINE_EXPORT_REMOTE(name, code, key, result, params, args) \
+  result R_FPrn##name params { return Api::name args; }

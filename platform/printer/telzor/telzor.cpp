@@ -214,8 +214,8 @@ class Client {
       std::lock_guard lk(lock_);
       SetError(code, text);
     }
-    sink.Progress(6, text, 0, code);
-    sink.End(8, text, code);
+    sink.Progress(FPrnProgressCode::kError, text, 0, code);
+    sink.End(FPrnProgressCode::kAborted, text, code);
     return 0;
   }
 
@@ -230,8 +230,8 @@ class Client {
       progress = progress_;
     }
     CallbackSink sink(progress, nullptr, nullptr);
-    sink.Progress(aborted ? 7 : 6, text, 0, code);
-    sink.End(8, text, code);
+    sink.Progress(aborted ? FPrnProgressCode::kTaskAborted : FPrnProgressCode::kError, text, 0, code);
+    sink.End(FPrnProgressCode::kAborted, text, code);
     Finish();
   }
 
@@ -321,7 +321,7 @@ class Client {
         break;
       }
       case net::Msg::End: {
-        int32_t code = 8, error = 0;
+        int32_t code = FPrnProgressCode::kAborted, error = 0;
         std::string text;
         r.I32(code);
         r.I32(error);
@@ -372,8 +372,8 @@ int32_t StartJob(const FPRN_CONNECT* connect, Op op, FPrnStatusFunc status, FPrn
     const char* problem = connect ? fill(request) : "Brak rekordu połączenia";
     if (problem) {
       CallbackSink sink(progress, nullptr, nullptr);
-      sink.Progress(6, problem, 0, err::kBadRecord);
-      sink.End(8, problem, err::kBadRecord);
+      sink.Progress(FPrnProgressCode::kError, problem, 0, err::kBadRecord);
+      sink.End(FPrnProgressCode::kAborted, problem, err::kBadRecord);
       return 0;
     }
     return TheClient().Start(std::move(request), progress, status, vat);
@@ -414,31 +414,6 @@ int32_t FreeBinding(void) {
   return 1;
 }
 
-int32_t R_FPrnOpenBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head) {
-  return Api::OpenBill(c, items, count, head);
-}
-int32_t R_FPrnPrintItem(const FPRN_CONNECT* c, const BILL_ITEM* item) { return Api::PrintItem(c, item); }
-int32_t R_FPrnEndBill(const FPRN_CONNECT* c, const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return Api::EndBill(c, total, end);
-}
-int32_t R_FPrnCancelBill(const FPRN_CONNECT* c) { return Api::CancelBill(c); }
-int32_t R_FPrnPrintBill(const FPRN_CONNECT* c, const BILL_ITEM* items, int32_t count, const FPRN_BILLHEAD* head,
-                      const BILL_TOTAL* total, const FPRN_BILLEND* end) {
-  return Api::PrintBill(c, items, count, head, total, end);
-}
-int32_t R_FPrnPrintNoFisc(const FPRN_CONNECT* c, const FPRN_PRINTOUT* printout) { return Api::PrintNoFisc(c, printout); }
-int32_t R_FPrnReport(const FPRN_CONNECT* c, const FPRN_REPORT* report) { return Api::Report(c, report); }
-int32_t R_FPrnReadStatus(const FPRN_CONNECT* c, FPrnStatusFunc status) { return Api::ReadStatus(c, status); }
-int32_t R_FPrnReadVAT(const FPRN_CONNECT* c, FPrnVatFunc vat) { return Api::ReadVAT(c, vat); }
-int32_t R_FPrnPgm(const FPRN_CONNECT* c, int32_t subcode, const FPRN_PGM* pgm) { return Api::Pgm(c, subcode, pgm); }
-int32_t R_FPrnToDo(const FPRN_CONNECT* c, int32_t task) { return Api::ToDo(c, task); }
-int32_t R_FPrnOpenDrawer(const FPRN_CONNECT* c) { return Api::OpenDrawer(c); }
-int32_t R_FPrnCheckPLU(const FPRN_CONNECT* c, const FPRN_PLUITEM* items, int32_t count) {
-  return Api::CheckPLU(c, items, count);
-}
-int32_t R_FPrnIsDone(const FPRN_CONNECT*) { return Api::IsDone(); }
-int32_t R_FPrnBreakJob(const FPRN_CONNECT*) { return Api::BreakJob(); }
-int32_t R_FPrnError(void) { return Api::Error(); }
-const char* R_FPrnErrMsg(void) { return Api::ErrMsg(); }
+KV_FPRN_OPERATIONS(KV_FPRN_DEFINE_EXPORT_REMOTE)
 
 }  // extern "C"
