@@ -254,6 +254,80 @@ TEST_F(Drukor, BillMissingLinesIsRefusedAtEnd) {
   EXPECT_EQ(Device().receipts, 1);
 }
 
+// A document that settles its own advances: the sale of 150,00 is printed in full and the bill
+// closes for the 30,00 left after the advances. Only a payment of exactly that amount, with
+// NTOTAL = NXTOTAL, marks that road; every other short total is refused.
+struct SettlementCase {
+  const char* name;
+  double total;
+  double xtotal;
+  double cash;
+  double card;
+  double change;
+  bool wholeBill;
+  int error;
+};
+
+const SettlementCase kSettlementCases[] = {
+    {"paid by card, items first", 30.00, 30.00, 0, 30.00, 0, false, 0},
+    {"paid in cash with change, whole bill", 30.00, 30.00, 50.00, 0, 20.00, true, 0},
+    {"fully prepaid", 0, 0, 0, 0, 0, false, 0},
+    {"payment is the sale", 30.00, 30.00, 150.00, 0, 0, false, printer::err::kTotal},
+    {"payment short of the total", 30.00, 30.00, 20.00, 0, 0, true, printer::err::kTotal},
+    {"nothing paid", 30.00, 30.00, 0, 0, 0, false, printer::err::kTotal},
+    {"total after discounts differs", 30.00, 150.00, 30.00, 0, 0, false, printer::err::kTotal},
+    {"total above the sale", 160.00, 160.00, 160.00, 0, 0, true, printer::err::kTotal},
+};
+
+class DrukorSettlement : public Drukor, public ::testing::WithParamInterface<SettlementCase> {};
+
+TEST_P(DrukorSettlement, ShortTotalClosesOnlyAnAdvanceSettled) {
+  const SettlementCase& k = GetParam();
+  Bind();
+  std::vector<BILL_ITEM> items = {Item("Meble", 23, 100.00), Item("Montaż", 8, 25.00, 2)};
+  FPRN_BILLHEAD head = Head();
+  BILL_TOTAL total = Total(k.total, k.cash, k.card > 0 ? "karta kredytowa" : "gotówka");
+  total.NXTOTAL = k.xtotal;
+  total.NCARD = k.card;
+  total.NCHANGE = k.change;
+  FPRN_BILLEND end = End();
+  if (k.wholeBill) {
+    ASSERT_EQ(FPrnPrintBill(&c_, items.data(), 2, &head, &total, &end), 1);
+  } else {
+    ASSERT_EQ(FPrnOpenBill(&c_, items.data(), 2, &head), 1);
+    ASSERT_EQ(Finish(), 0) << Error();
+    ASSERT_EQ(FPrnEndBill(&c_, &total, &end), 1);
+  }
+  EXPECT_EQ(Finish(), k.error) << Error();
+  auto device = Device();
+  std::string journal = state_.Journal(KeyOf());
+  if (k.error != 0) {
+    EXPECT_EQ(device.receipts, 0);
+    EXPECT_EQ(device.billOpen, !k.wholeBill) << "a refused end leaves the bill to be completed or cancelled";
+    EXPECT_EQ(journal.find("Rozliczenie zaliczki"), std::string::npos);
+    return;
+  }
+  EXPECT_EQ(device.receipts, 1);
+  EXPECT_EQ(device.dayTotals[0] + device.dayTotals[1], Decimal(150)) << "the whole sale is fiscal";
+  EXPECT_EQ(device.cash, Decimal::FromDouble(k.cash - k.change));
+  Decimal advance = Decimal(150) - Decimal::FromDouble(k.total);
+  std::string settled = advance.Round(2).ToString(2);
+  std::replace(settled.begin(), settled.end(), '.', ',');
+  size_t sale = journal.find("SUMA PLN"), line = journal.find("Rozliczenie zaliczki"), due = journal.find("RAZEM");
+  ASSERT_NE(line, std::string::npos) << journal;
+  EXPECT_LT(sale, line);
+  EXPECT_LT(line, due) << "sale, then the advance settled, then what is paid";
+  EXPECT_NE(journal.find(settled, line), std::string::npos) << journal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, DrukorSettlement, ::testing::ValuesIn(kSettlementCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
 TEST_F(Drukor, OpenBillPersistsAcrossBindings) {
   Bind();
   BILL_ITEM first = Item("Pierwsza", 23, 1.00);

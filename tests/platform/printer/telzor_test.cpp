@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include "common/telzor.h"
+#include "platform/base/decimal.h"
 #include "platform/printer/net/protocol.h"
 #include "platform/printer/net/remote_server.h"
 #include "platform/printer/sim/errors.h"
@@ -152,6 +153,29 @@ TEST_F(Telzor, NoServerOrASilentOneFailsWithinTheTimeLimit) {
   EXPECT_EQ(BindToServer("127.0.0.1", "abc"), 0);
   EXPECT_EQ(R_FPrnError(), printer::err::kAddress);
   EXPECT_EQ(R_FPrnIsDone(&c_), 1);
+}
+
+TEST_F(Telzor, AdvanceSettledThroughTheDaemonAndAShortTotalRefused) {
+  Daemon daemon(state_.Dir());
+  Bind(daemon);
+  std::vector<BILL_ITEM> items = {Item("Sofa", 23, 120.00)};
+  FPRN_BILLHEAD head = Head();
+  FPRN_BILLEND end = End();
+  BILL_TOTAL unpaid = Total(20.00, 120.00);  // the payment is the sale, not the total
+  unpaid.NCHANGE = 0;
+  ASSERT_EQ(R_FPrnOpenBill(&c_, items.data(), 1, &head), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  ASSERT_EQ(R_FPrnEndBill(&c_, &unpaid, &end), 1);
+  EXPECT_EQ(Finish(), printer::err::kTotal);
+  EXPECT_TRUE(Device().billOpen);
+
+  BILL_TOTAL settled = Total(20.00, 0, "przelew");
+  settled.NCARD = 20.00;
+  ASSERT_EQ(R_FPrnEndBill(&c_, &settled, &end), 1);
+  EXPECT_EQ(Finish(), 0) << Error();
+  EXPECT_EQ(Device().receipts, 1);
+  EXPECT_EQ(Device().dayTotals[0], Decimal(120));
+  EXPECT_NE(state_.Journal(KeyOf()).find("Rozliczenie zaliczki"), std::string::npos);
 }
 
 TEST_F(Telzor, PowerLossTakesTheServerDownAndARestartCountsTheReceiptOnce) {
