@@ -1,6 +1,8 @@
 // The device object's connection, header and footer per printer type.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/device/fprn_codes.h"
 #include "platform/base/handles.h"
@@ -314,6 +316,23 @@ TEST(FPrnClassAux, FamiliesTransferAndConstruct) {
   EXPECT_EQ(device.AcceptsTransferPayment("gotówka"), 0);
   device.M_LPRNNOINVOICE = 1;
   EXPECT_EQ(device.PrintsInvoiceNumber(), 1);
+}
+
+// A family is named by one of its own types, and no type belongs to two families: FillConnection
+// sends a member out under the first family it finds.
+TEST(FamilyTable, EachFamilyHoldsItsNameAndTypesBelongToOneFamily) {
+  std::map<int32_t, int32_t> familyOf;
+  for (const FPrnFamilyList& family : kFPrnFamilies) {
+    SCOPED_TRACE(family.code);
+    EXPECT_TRUE(FPrnFamilyHas(family.code, family.code));
+    for (int32_t i = 0; i < family.count; ++i)
+      EXPECT_TRUE(familyOf.emplace(family.types[i], family.code).second) << family.types[i] << " in two families";
+  }
+  for (int32_t type = 200; type < 300; ++type) {
+    size_t member = 0;
+    for (const FPrnFamilyList& family : kFPrnFamilies) member += FPrnFamilyHas(family.code, type) ? 1 : 0;
+    EXPECT_EQ(member, familyOf.count(type)) << type;
+  }
 }
 
 TEST(JobCodes, ProgrammingAndTasks) {
