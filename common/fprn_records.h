@@ -163,9 +163,13 @@ struct BILL_ITEM {
   char CUNIT[16];
 };
 
+// The totals that close a bill (end bill, whole bill). NTOTAL is the sale of the printed lines
+// less the deposits taken on them; a total below it closes the bill only as an advance settled,
+// when the payment (NCASH + NCARD + NCHECK + NCOUPON − NCHANGE) = NTOTAL = NXTOTAL
+// (common/fprn_operations.h).
 struct BILL_TOTAL {
-  double NTOTAL;
-  double NXTOTAL;
+  double NTOTAL;   // amount due
+  double NXTOTAL;  // amount due after discounts
   double NCASH;
   double NCARD;
   double NCHECK;
