@@ -606,6 +606,7 @@ class Parser {
   std::string TableRef() {
     std::string out;
     if (AcceptSym("(")) {
+      Nesting guard(depth_);
       if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
         out = "(" + SelectStatement() + ")";
       } else {
@@ -689,7 +690,9 @@ class Parser {
     return out;
   }
 
-  // Nesting is bounded, so that no statement can exhaust the stack of the thread running it.
+  // Nesting is bounded, so that no statement can exhaust the stack of the thread running it:
+  // every way back into the parser (a statement, an expression, a unary operator, NOT, a
+  // parenthesised table) counts a level.
   class Nesting {
    public:
     explicit Nesting(int& depth) : depth_(depth) {
@@ -735,6 +738,7 @@ class Parser {
 
   Expr Not() {
     if (AcceptWord("not")) {
+      Nesting guard(depth_);
       Expr e = Not();
       return Make("NOT " + (e.prec < kNot ? "(" + e.sql + ")" : e.sql), Ty::Number, kNot);
     }
@@ -905,16 +909,7 @@ class Parser {
   }
 
   Expr Unary() {
-    if (AcceptSym("-")) {
-      Expr e = Unary();
-      if (e.type == Ty::Null) return e;
-      return Make("-" + Wrap(e), e.type == Ty::Date ? Ty::Date : Ty::Number, kUnary);
-    }
-    if (AcceptSym("+")) return Unary();
-    if (AcceptSym("~")) {
-      Expr e = Unary();
-      return Make("~" + Wrap(e), Ty::Number, kUnary);
-    }
+    if (IsSym("-") || IsSym("+") || IsSym("~")) return Signed();
     Expr e = Primary();
     if (AcceptWord("collate")) {
       if (Peek().kind != TokenKind::Word) Fail();
@@ -928,6 +923,18 @@ class Parser {
                e.type, kPrimary);
     }
     return e;
+  }
+
+  // A unary operator before an operand; each one is a level of nesting.
+  Expr Signed() {
+    Nesting guard(depth_);
+    std::string op = Peek().text;
+    ++pos_;
+    Expr e = Unary();
+    if (op == "+") return e;
+    if (op == "~") return Make("~" + Wrap(e), Ty::Number, kUnary);
+    if (e.type == Ty::Null) return e;
+    return Make("-" + Wrap(e), e.type == Ty::Date ? Ty::Date : Ty::Number, kUnary);
   }
 
   Expr Primary() {
