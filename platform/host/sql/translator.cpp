@@ -1063,7 +1063,8 @@ class Parser {
   }
 
   // cast/convert to a type of the host database, in SQLite's terms. Dates are day numbers,
-  // so a datetime of a number is that number, and an int of a date is its day (truncated).
+  // so a datetime of a number is that number once kv_datetime found it in the range of dates,
+  // and an int of a date is its day (truncated).
   Expr Conversion(const Expr& x, const TypeName& type, const std::string& style) {
     const std::string& n = type.name;
     if (n == "int" || n == "integer" || n == "bigint" || n == "smallint" || n == "tinyint" || n == "bit")
@@ -1075,18 +1076,8 @@ class Parser {
       return Make("kv_decimal(" + x.sql + ", " + scale + ")", Ty::Number, kPrimary);
     }
     if (n == "datetime" || n == "smalldatetime" || n == "datetime2" || n == "date") {
-      bool dateOnly = n == "date";
-      if (IsNumeric(x.type) && !dateOnly) {
-        Expr e = x;
-        e.type = Ty::Date;
-        e.column = false;
-        if (e.prec < kPrimary) {
-          e.sql = "(" + e.sql + ")";
-          e.prec = kPrimary;
-        }
-        return e;
-      }
-      return Make(std::string(dateOnly ? "kv_date(" : "kv_datetime(") + x.sql + ")", Ty::Date, kPrimary);
+      if (x.type == Ty::Date && n != "date") return x;
+      return Make(std::string(n == "date" ? "kv_date(" : "kv_datetime(") + x.sql + ")", Ty::Date, kPrimary);
     }
     if (n == "varchar" || n == "nvarchar" || n == "char" || n == "nchar" || n == "text" || n == "ntext") {
       std::string length = type.args.empty() || type.args[0] == "max" ? "0" : type.args[0];
