@@ -282,6 +282,10 @@ class KV_EXPORT Window {
   // ----- running
   // Init, then events until the window closes, then Kill.
   void Run(WindowManager& manager);
+  // A hidden window runs as any other (its loop, its timer, the events posted to it) and no
+  // backend ever shows it: never drawn, never offered to the user. Set before Run.
+  void SetWindowHidden(bool hidden);
+  bool IsWindowHidden() const;
   void Close();  // posts a close request
   bool IsOpen() const;
   int32_t Handle() const;  // 0 until Run

@@ -28,7 +28,13 @@ struct ProgressMailbox {
   bool TryTake() { return !busy.exchange(true, std::memory_order_acquire); }
   void Give() { busy.store(false, std::memory_order_release); }
 };
-constinit ProgressMailbox FPrnProgressMailbox;
+
+// Constant-initialised and trivially destroyed: the server's thread may reach it at any time,
+// also while the process ends, and never waits for a guard.
+ProgressMailbox& FPrnProgressMailbox() {
+  constinit static ProgressMailbox mailbox;
+  return mailbox;
+}
 
 // FPrnVatItemArray: the VAT records of one job, in order of arrival, with its three operations.
 // Written by the server's thread during the job and read after it; a dialog that gave up on a
@@ -73,28 +79,46 @@ struct StatusBuffer {
   bool arrived = false;
 };
 
-// Everything the status and VAT callbacks and the hand-over share, under one lock:
-// FPrnVatItemArray, FPrnStatusBuffer, LastPrinterStatus and VatRateQueue.
-struct StatusData {
-  std::mutex mutex;
-  VatItemArray FPrnVatItemArray;
-  StatusBuffer FPrnStatusBuffer;
-  FPRN_STATUS LastPrinterStatus{};
-  std::vector<VatRateRow> VatRateQueue;
-};
-
-StatusData& Data() {
-  static StatusData data;
-  return data;
+// What the status and VAT callbacks and the hand-over share is under one lock. Each object has
+// one accessor, and the accessor asks for the held lock, so none is reached without it.
+std::mutex& StatusMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
-void AppendVat(StatusData& d, const FPRN_VAT& vat) { d.FPrnVatItemArray.Append(vat); }
+class StatusLock {
+ public:
+  StatusLock() : lock_(StatusMutex()) {}
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
+
+VatItemArray& FPrnVatItemArray(const StatusLock&) {
+  static VatItemArray array;
+  return array;
+}
+
+StatusBuffer& FPrnStatusBuffer(const StatusLock&) {
+  static StatusBuffer buffer;
+  return buffer;
+}
+
+FPRN_STATUS& LastPrinterStatus(const StatusLock&) {
+  static FPRN_STATUS status{};
+  return status;
+}
+
+std::vector<VatRateRow>& VatRateQueue(const StatusLock&) {
+  static std::vector<VatRateRow> queue;
+  return queue;
+}
 
 std::array<double, 8> RatesOf(const FPRN_VAT& v) {
   return {v.NVAT_A, v.NVAT_B, v.NVAT_C, v.NVAT_D, v.NVAT_E, v.NVAT_F, v.NVAT_G, v.NVAT_H};
 }
 
-void AddVatRatesLocked(StatusData& d, const std::array<double, 8>& rates) {
+void AddVatRatesLocked(const StatusLock& lock, const std::array<double, 8>& rates) {
   for (int i = 1; i <= 8; ++i) {
     double r = rates[static_cast<size_t>(i - 1)];
     VatRateRow row;
@@ -102,23 +126,23 @@ void AddVatRatesLocked(StatusData& d, const std::array<double, 8>& rates) {
     row.V_CVAT = VatRateLabel(r, i).substr(0, 15);
     row.V_NVAT = r;
     row.V_NINDEXVAT = static_cast<uint32_t>(i);
-    d.VatRateQueue.push_back(std::move(row));
+    VatRateQueue(lock).push_back(std::move(row));
   }
 }
 
 // The VAT hand-over: the list holds the rates of this record alone.
-void HandOverVat(StatusData& d, const FPRN_VAT& vat) {
-  d.VatRateQueue.clear();
-  AddVatRatesLocked(d, RatesOf(vat));
+void HandOverVat(const StatusLock& lock, const FPRN_VAT& vat) {
+  VatRateQueue(lock).clear();
+  AddVatRatesLocked(lock, RatesOf(vat));
 }
 
-void FlushVatItemsLocked(StatusData& d) {
-  for (const FPRN_VAT& vat : d.FPrnVatItemArray.Take()) HandOverVat(d, vat);
-  d.FPrnVatItemArray.Release();
+void FlushVatItemsLocked(const StatusLock& lock) {
+  for (const FPRN_VAT& vat : FPrnVatItemArray(lock).Take()) HandOverVat(lock, vat);
+  FPrnVatItemArray(lock).Release();
 }
 
 [[gnu::noinline]] void StoreProgress(int32_t code, const char* text, int32_t value1, int32_t value2) noexcept {
-  ProgressMailbox& m = FPrnProgressMailbox;
+  ProgressMailbox& m = FPrnProgressMailbox();
   if (!m.TryTake()) return;  // busy: the message is dropped
   m.pending.store(true, std::memory_order_relaxed);
   m.code = code;
@@ -143,13 +167,13 @@ void FlushVatItemsLocked(StatusData& d) {
 
 // ---- the mailbox
 
-FPrnProgressMailboxHold::FPrnProgressMailboxHold() : held_(FPrnProgressMailbox.TryTake()) {}
+FPrnProgressMailboxHold::FPrnProgressMailboxHold() : held_(FPrnProgressMailbox().TryTake()) {}
 FPrnProgressMailboxHold::~FPrnProgressMailboxHold() {
-  if (held_) FPrnProgressMailbox.Give();
+  if (held_) FPrnProgressMailbox().Give();
 }
 
 std::optional<FPrnProgressMessage> PeekProgressMailbox() {
-  ProgressMailbox& m = FPrnProgressMailbox;
+  ProgressMailbox& m = FPrnProgressMailbox();
   if (!m.TryTake()) return std::nullopt;
   FPrnProgressMessage out;
   out.pending = m.pending.load(std::memory_order_relaxed);
@@ -162,7 +186,7 @@ std::optional<FPrnProgressMessage> PeekProgressMailbox() {
 }
 
 bool ResetProgressMailbox() {
-  ProgressMailbox& m = FPrnProgressMailbox;
+  ProgressMailbox& m = FPrnProgressMailbox();
   if (!m.TryTake()) return false;
   m.pending.store(false, std::memory_order_relaxed);
   m.code = m.value1 = m.value2 = 0;
@@ -172,7 +196,7 @@ bool ResetProgressMailbox() {
 }
 
 bool FPrnDispatchProgress(int32_t code) {
-  ProgressMailbox& m = FPrnProgressMailbox;
+  ProgressMailbox& m = FPrnProgressMailbox();
   if (!m.TryTake()) return false;
   if (!m.pending.load(std::memory_order_relaxed)) {
     m.Give();
@@ -194,74 +218,65 @@ bool FPrnDispatchProgress(int32_t code) {
 // ---- status and VAT
 
 void FPrnClearStatusBuffer() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  d.FPrnStatusBuffer = StatusBuffer{};
+  StatusLock lock;
+  FPrnStatusBuffer(lock) = StatusBuffer{};
 }
 
 void FPrnFlushVatItems() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  FlushVatItemsLocked(d);
+  StatusLock lock;
+  FlushVatItemsLocked(lock);
 }
 
 void FPrnFlushStatus() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  FlushVatItemsLocked(d);
-  if (d.FPrnStatusBuffer.arrived) {
-    d.LastPrinterStatus = d.FPrnStatusBuffer.status;
+  StatusLock lock;
+  FlushVatItemsLocked(lock);
+  StatusBuffer& buffer = FPrnStatusBuffer(lock);
+  if (buffer.arrived) {
+    LastPrinterStatus(lock) = buffer.status;
   } else {
-    d.LastPrinterStatus = FPRN_STATUS{};
-    d.VatRateQueue.clear();
+    LastPrinterStatus(lock) = FPRN_STATUS{};
+    VatRateQueue(lock).clear();
   }
-  d.FPrnStatusBuffer = StatusBuffer{};
+  buffer = StatusBuffer{};
 }
 
 void FPrnClearVatItems() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  d.FPrnVatItemArray.Release();
+  StatusLock lock;
+  FPrnVatItemArray(lock).Release();
 }
 
 void FPrnFreeVatItems() { FPrnClearVatItems(); }
 
 std::vector<FPRN_VAT> FPrnCollectedVatItems() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  return d.FPrnVatItemArray.Items();
+  StatusLock lock;
+  return FPrnVatItemArray(lock).Items();
 }
 
 void StorePrinterStatus(const FPRN_STATUS& status) {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  d.LastPrinterStatus = status;
+  StatusLock lock;
+  LastPrinterStatus(lock) = status;
 }
 
 FPRN_STATUS GetLastPrinterStatus() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  return d.LastPrinterStatus;
+  StatusLock lock;
+  return LastPrinterStatus(lock);
 }
 
 int32_t ClearVatList() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  d.VatRateQueue.clear();
+  StatusLock lock;
+  VatRateQueue(lock).clear();
   return 1;
 }
 
 int32_t AddVatRates(int32_t /*count*/, const std::array<double, 8>& rates) {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  AddVatRatesLocked(d, rates);
+  StatusLock lock;
+  AddVatRatesLocked(lock, rates);
   return 1;
 }
 
 std::vector<VatRateRow> VatRateRows() {
-  StatusData& d = Data();
-  std::lock_guard lock(d.mutex);
-  return d.VatRateQueue;
+  StatusLock lock;
+  return VatRateQueue(lock);
 }
 
 std::string VatRateLabel(double rate, int index) {
@@ -290,9 +305,8 @@ void FPrnProgressCallback(int32_t code, const char* text, int32_t value1, int32_
 void FPrnVatItemsCallback(FPRN_VAT* vat) {
   if (!vat) return;
   try {
-    kv::StatusData& d = kv::Data();
-    std::lock_guard lock(d.mutex);
-    kv::AppendVat(d, *vat);
+    kv::StatusLock lock;
+    kv::FPrnVatItemArray(lock).Append(*vat);
   } catch (...) {
     // dropped, as a record that finds no room
   }
@@ -300,12 +314,12 @@ void FPrnVatItemsCallback(FPRN_VAT* vat) {
 
 void FPrnStatusCallback(FPRN_STATUS* status, FPRN_VAT* vat) {
   try {
-    kv::StatusData& d = kv::Data();
-    std::lock_guard lock(d.mutex);
-    if (vat) kv::AppendVat(d, *vat);
+    kv::StatusLock lock;
+    if (vat) kv::FPrnVatItemArray(lock).Append(*vat);
     if (status) {
-      std::memcpy(&d.FPrnStatusBuffer.status, status, sizeof(FPRN_STATUS));
-      d.FPrnStatusBuffer.arrived = true;
+      kv::StatusBuffer& buffer = kv::FPrnStatusBuffer(lock);
+      std::memcpy(&buffer.status, status, sizeof(FPRN_STATUS));
+      buffer.arrived = true;
     }
   } catch (...) {
   }

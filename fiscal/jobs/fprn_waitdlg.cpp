@@ -26,13 +26,31 @@ constexpr int32_t kErrorTicks = 5;  // with errors listed the dialog stays this 
 // answers would otherwise keep a window nobody can leave.
 constexpr int32_t kBreakTicks = 30;
 
-// ---- module data
+// ---- module data, each object through its one accessor
 
-constinit std::atomic<uint8_t> WaitDlgOpen{0};
-constinit std::atomic<int32_t> WaitDlgThread{0};
-constinit std::atomic<int32_t> WaitDlgWindow{0};
-constinit std::atomic<ErrorClass*> FPrnErrorObject{nullptr};
-constinit std::atomic<IniClass*> FPrnSettingsObject{nullptr};
+// WaitDlgOpen, WaitDlgThread and the window progress events go to. The server's thread reads
+// them at any time, also while the process ends: constant-initialised, trivially destroyed.
+struct WaitDlgTargetState {
+  std::atomic<uint8_t> WaitDlgOpen{0};
+  std::atomic<int32_t> WaitDlgThread{0};
+  std::atomic<int32_t> WaitDlgWindow{0};
+};
+
+WaitDlgTargetState& WaitDlgTarget() {
+  constinit static WaitDlgTargetState target;
+  return target;
+}
+
+// The error and settings objects the host handed over.
+struct WindowObjectsState {
+  std::atomic<ErrorClass*> error{nullptr};
+  std::atomic<IniClass*> settings{nullptr};
+};
+
+WindowObjectsState& FPrnWindowObjects() {
+  constinit static WindowObjectsState objects;
+  return objects;
+}
 
 // WaitDlgDisplay. Written only on the open dialog's thread; the lock keeps readers on other
 // threads (WaitDlgDisplaySnapshot) from seeing it half-written. The lists are the queues the
@@ -186,9 +204,8 @@ class WaitDlg : public scan::WindowBase {
     Show(w);
     SetWaitDlgTarget(0, w.Handle());
     targeted_ = true;
-    if (!traits_.binds && device_.M_NJOBMODE == 101) HideAll(w);
     device_.M_PPROGRESSFUNC = &FPrnProgressCallback;
-    WaitDlgOpen.store(1);
+    WaitDlgTarget().WaitDlgOpen.store(1);
     if (RunsJob(kind_, job_) && StartJob() != 1) {
       // The job never started: once its refusal is shown the dialog closes by itself.
       failed_ = true;
@@ -248,7 +265,7 @@ class WaitDlg : public scan::WindowBase {
 
   // Gives back what the dialog took: the progress events, then the binding and the hold.
   void Release() {
-    if (targeted_) WaitDlgOpen.store(0);
+    if (targeted_) WaitDlgTarget().WaitDlgOpen.store(0);
     targeted_ = false;
     if (bound_) device_.Delete();
     bound_ = false;
@@ -283,14 +300,16 @@ class WaitDlg : public scan::WindowBase {
     }
   }
 
-  // An event whose own message did not come (dropped, or replaced by a later one) changes
-  // nothing that the message would tell: no stale text and no row of an earlier message.
+  // An event whose own message did not come (dropped while the slot was busy, or replaced by a
+  // later one) leaves the current message empty with number 0: its task or error row is still
+  // added, so the cashier sees that an error came, and no line takes a stale text.
   void Progress(Window& w, int32_t code, bool delivered) {
     namespace P = FPrnProgressCode;
     WaitDlgDisplayState& d = WaitDlgDisplay();
     bool selectTasks = false, selectErrors = false, ended = false;
     {
       std::lock_guard lock(d.mutex);
+      if (!delivered) ClearMessage(d);
       switch (code) {
         case P::kStart:
           d.tasks.Clear();
@@ -300,7 +319,7 @@ class WaitDlg : public scan::WindowBase {
           selectTasks = true;
           break;
         case P::kTask:
-          d.tasks.Append({delivered ? d.message : std::string(), "Wykonywanie"});
+          d.tasks.Append({d.message, "Wykonywanie"});
           SetPercent(d, 0);
           break;
         case P::kInfo:
@@ -313,21 +332,18 @@ class WaitDlg : public scan::WindowBase {
           d.CFILEINFO = d.message;
           SetPercent(d, Percent(d.value1));
           break;
-        case P::kError:
-          if (delivered) AddError(d);
-          break;
+        case P::kError: AddError(d); break;
         case P::kTaskAborted:
           SetTaskState(d, "Przerwane");
-          if (!delivered) break;
-          d.CINFOMSG = d.message;
+          if (delivered) d.CINFOMSG = d.message;
           AddError(d);
           break;
         case P::kAborted:
           // A list-less dialog whose job never started shows the refusal itself.
           d.CINFOMSG = delivered && startFailed_ && !traits_.lists && !d.message.empty() ? d.message
                                                                                         : "Transmisja przerwana.";
-          if (delivered) AddError(d);
-          if (d.errors.Records() > 0 && !errorsSelected_) {
+          AddError(d);
+          if (!errorsSelected_) {
             errorsSelected_ = true;
             selectErrors = true;
           }
@@ -349,7 +365,7 @@ class WaitDlg : public scan::WindowBase {
     if (c_.sheet && selectTasks) w.SelectTab(c_.sheet, c_.tasksTab);
     if (c_.sheet && selectErrors) w.SelectTab(c_.sheet, c_.errorsTab);
     if (ended) {
-      WaitDlgOpen.store(0);
+      WaitDlgTarget().WaitDlgOpen.store(0);
       w.SetTimer(kTickHundredths);
     }
   }
@@ -362,7 +378,7 @@ class WaitDlg : public scan::WindowBase {
       noErrors = d.errors.Records() == 0;
     }
     animation_ = animationCounter_++ % 2 == 0 ? "-0--0-" : "-------";
-    if ((WaitDlgOpen.load() == 0 || startFailed_) && device_.IsDone() == 1) {
+    if ((WaitDlgTarget().WaitDlgOpen.load() == 0 || startFailed_) && device_.IsDone() == 1) {
       if (noErrors) return Level::Fatal;
       if (++ticks_ >= kErrorTicks) return Level::Fatal;
     }
@@ -381,6 +397,11 @@ class WaitDlg : public scan::WindowBase {
   }
 
   static void AddError(WaitDlgDisplayState& d) { d.errors.Append({std::to_string(d.value2), d.message}); }
+
+  static void ClearMessage(WaitDlgDisplayState& d) {
+    d.message.clear();
+    d.value1 = d.value2 = 0;
+  }
 
   static void SetTaskState(WaitDlgDisplayState& d, const char* state) {
     if (d.tasks.Records() > 0) d.tasks.Set(d.tasks.Records(), "J_CSTATUS", state);
@@ -410,10 +431,6 @@ class WaitDlg : public scan::WindowBase {
     if (c_.errors) w.List(c_.errors).Refreshed();
   }
 
-  static void HideAll(Window& w) {
-    for (int ctl = w.FirstControl(); ctl != 0 && ctl <= w.LastControl(); ++ctl) w.Hide(ctl);
-  }
-
   WaitDlgKind kind_;
   const DialogTraits& traits_;
   FPrnClass& device_;
@@ -438,6 +455,8 @@ WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job) {
   try {
     const DialogTraits& traits = Traits(kind);
     Window w(traits.procedure, TitleOf(kind, device, job));
+    // A further item of an item-by-item bill prints with no window seen at all.
+    if (!traits.binds && device.M_NJOBMODE == 101) w.SetWindowHidden(true);
     WaitDlg dialog(kind, device, job);
     dialog.SetControls(Build(w, traits, WaitDlgDisplay()));
     w.Run(dialog);
@@ -472,25 +491,25 @@ WaitDlgDisplayView WaitDlgDisplaySnapshot() {
   return v;
 }
 
-uint8_t GetWaitDlgOpen() { return WaitDlgOpen.load(); }
-int32_t GetWaitDlgThread() { return WaitDlgThread.load(); }
-int32_t GetWaitDlgWindow() { return WaitDlgWindow.load(); }
+uint8_t GetWaitDlgOpen() { return WaitDlgTarget().WaitDlgOpen.load(); }
+int32_t GetWaitDlgThread() { return WaitDlgTarget().WaitDlgThread.load(); }
+int32_t GetWaitDlgWindow() { return WaitDlgTarget().WaitDlgWindow.load(); }
 
 void SetWaitDlgTarget(uint8_t open, int32_t window) {
-  WaitDlgOpen.store(0);
-  WaitDlgThread.store(CurrentThreadId());
-  WaitDlgWindow.store(window);
-  WaitDlgOpen.store(open);
+  WaitDlgTarget().WaitDlgOpen.store(0);
+  WaitDlgTarget().WaitDlgThread.store(CurrentThreadId());
+  WaitDlgTarget().WaitDlgWindow.store(window);
+  WaitDlgTarget().WaitDlgOpen.store(open);
 }
 
 void WaitDlgPostProgress(int32_t code, std::string_view /*text*/, int32_t /*value1*/, int32_t /*value2*/) {
-  if (WaitDlgOpen.load() != 1) return;
+  if (WaitDlgTarget().WaitDlgOpen.load() != 1) return;
   if (code < FPrnProgressCode::kStart || code > FPrnProgressCode::kDone || code == FPrnProgressCode::kIgnored) return;
-  tk::PostEvent(WaitDlgWindow.load(), FPrnProgressCode::kEventBase + code);
+  tk::PostEvent(WaitDlgTarget().WaitDlgWindow.load(), FPrnProgressCode::kEventBase + code);
 }
 
 void WaitDlgStoreProgress(int32_t /*code*/, std::string_view text, int32_t value1, int32_t value2) {
-  if (WaitDlgOpen.load() != 1) return;
+  if (WaitDlgTarget().WaitDlgOpen.load() != 1) return;
   WaitDlgDisplayState& d = WaitDlgDisplay();
   std::lock_guard lock(d.mutex);
   d.message = std::string(text);
@@ -501,15 +520,15 @@ void WaitDlgStoreProgress(int32_t /*code*/, std::string_view text, int32_t value
 // ---- the module's objects
 
 void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings) {
-  FPrnErrorObject.store(error);
-  FPrnSettingsObject.store(settings);
+  FPrnWindowObjects().error.store(error);
+  FPrnWindowObjects().settings.store(settings);
 }
 
 ErrorClass* FPrnWindowError() {
-  ErrorClass* e = FPrnErrorObject.load();
+  ErrorClass* e = FPrnWindowObjects().error.load();
   return e ? e : TemraErrorObject();
 }
 
-IniClass* FPrnWindowSettings() { return FPrnSettingsObject.load(); }
+IniClass* FPrnWindowSettings() { return FPrnWindowObjects().settings.load(); }
 
 }  // namespace kv

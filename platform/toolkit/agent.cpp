@@ -311,7 +311,8 @@ void Idle(WindowImpl& w) {
   Runtime& rt = Runtime::Get();
   Agent& agent = rt.agent();
   if (agent.Failed()) return;
-  if (w.ticksToWait == 0) {
+  // A hidden window is nobody's to act on: it only waits for what is posted and its timer.
+  if (w.ticksToWait == 0 && !w.hidden) {
     if (auto step = agent.Next(w)) {
       agent.Transcript(w, Shown(w, *step).ToString());
       w.activeAt = SteadyClock::now();
@@ -342,8 +343,12 @@ void Idle(WindowImpl& w) {
     return;
   }
   if (SteadyClock::now() < deadline) return;
-  agent.Fail(FailureText(w, "no step for window " + WindowLabel(w) + ", idle for " +
-                                std::to_string(agent.IdleLimit().count()) + " ms; " + agent.Expected()));
+  std::string idleFor = std::to_string(agent.IdleLimit().count()) + " ms";
+  if (w.hidden) {
+    agent.Fail("user agent: hidden window " + WindowLabel(w) + " idle for " + idleFor + ", nothing was posted to it");
+    return;
+  }
+  agent.Fail(FailureText(w, "no step for window " + WindowLabel(w) + ", idle for " + idleFor + "; " + agent.Expected()));
 }
 
 int AskMenu(WindowImpl& w, const PopupMenu& menu) {

@@ -156,6 +156,7 @@ struct OpenGuard {
       w.mailbox->events.clear();
     }
     w.running = false;
+    w.inRun = false;
     auto& stack = ThreadStack();
     if (!stack.empty() && stack.back() == &w) stack.pop_back();
     // The window below becomes the active one again.
@@ -178,12 +179,15 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
   w.activeAt = std::chrono::steady_clock::now();
   ThreadStack().push_back(&w);
   OpenGuard guard{w};
+  w.inRun = true;
 
   Level init = manager.Init(*w.self);
   if (init == Level::Benign && !rt.agent().Failed()) {
     w.running = true;
-    rt.backend().Opened(w);
-    guard.opened = true;
+    if (!w.hidden) {
+      rt.backend().Opened(w);
+      guard.opened = true;
+    }
     w.Raise(kEventOpenWindow);
     if (w.focus == 0 || !w.Focusable(w.focus)) w.focus = w.NextTabStop(0, 1);
     if (w.focus != 0) {

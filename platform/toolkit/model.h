@@ -88,6 +88,8 @@ struct WindowImpl {
   int ticksToWait = 0;         // timer ticks a script waits for before its next step
   bool running = false;
   bool closing = false;
+  bool hidden = false;         // no backend shows it (fixed from Init to Kill)
+  bool inRun = false;          // inside Run, Init and Kill included
   int penColor = 0;
   std::vector<Window::Drawing> drawings;
   int waitCursor = 0;

@@ -76,7 +76,8 @@ class Agent {
 };
 
 // A backend mirrors the model and feeds it input. The headless one asks the agent; a windowed
-// one would draw the window and pass on what the user does.
+// one would draw the window and pass on what the user does. A hidden window is never opened or
+// closed on a backend, and its Idle only waits.
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -28,7 +28,8 @@ void PopupMenu::SetIcon(int item, std::string icon) {
 
 int PopupMenu::Ask() const {
   auto& stack = tk::detail::ThreadStack();
-  if (stack.empty()) return 0;
+  // Without a window, or over a hidden one, nobody sees the menu to choose in it.
+  if (stack.empty() || stack.back()->hidden) return 0;
   return tk::detail::Runtime::Get().backend().Menu(*stack.back(), *this);
 }
 

@@ -281,6 +281,11 @@ int Window::AddList(const ControlSpec& spec, Queue& queue, std::vector<ListColum
 // Window properties.
 
 bool Window::IsOpen() const { return impl_->running; }
+void Window::SetWindowHidden(bool hidden) {
+  if (impl_->inRun) throw std::logic_error("window " + impl_->procedure + " is open: it cannot be hidden now");
+  impl_->hidden = hidden;
+}
+bool Window::IsWindowHidden() const { return impl_->hidden; }
 int32_t Window::Handle() const { return impl_->handle; }
 const std::string& Window::Procedure() const { return impl_->procedure; }
 std::string Window::Title() const { return impl_->title; }

@@ -139,6 +139,13 @@ void ResultFile::StoreRow() {
     std::memset(slot + n, 0, old > n ? old - n + 1 : 1);
     lengths_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(n);
   }
+  // The columns beyond this row's, left by a row of a wider statement, read empty.
+  for (int k = columns; k < kColumns; ++k) {
+    uint16_t& old = lengths_[static_cast<std::size_t>(k)];
+    if (old == 0) continue;
+    std::memset(record + static_cast<std::size_t>(k) * kColumnBytes, 0, old);
+    old = 0;
+  }
 }
 
 std::string_view ResultFile::Column(int k) const {

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <utility>
+
+#include "platform/host/sql/values.h"
 
 namespace kv::sql {
 namespace {
@@ -100,9 +101,14 @@ double DayNumber(const CivilDateTime& t) {
          static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
+bool InDateRange(double dayNumber) {
+  // Also false for NaN.
+  return dayNumber >= kFirstDayNumber && dayNumber <= kLastDayNumber;
+}
+
 CivilDateTime CivilFromDayNumber(double dayNumber) {
   CivilDateTime t;
-  if (!std::isfinite(dayNumber)) return t;
+  if (!InDateRange(dayNumber)) return t;
   double whole = std::floor(dayNumber);
   int64_t days = static_cast<int64_t>(whole);
   int64_t ms = std::llround((dayNumber - whole) * static_cast<double>(kMsPerDay));
@@ -118,14 +124,11 @@ CivilDateTime CivilFromDayNumber(double dayNumber) {
 }
 
 void FormatDateTime(double dayNumber, std::string& out) {
-  CivilDateTime t = CivilFromDayNumber(dayNumber);
-  if (t.year < 0 || t.year > 9999) {
-    char buf[48];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month,
-                          t.day, t.hour, t.minute, t.second, t.millisecond);
-    out.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  if (!InDateRange(dayNumber)) {
+    FormatReal(dayNumber, out);
     return;
   }
+  CivilDateTime t = CivilFromDayNumber(dayNumber);
   // By hand: this runs for every date of every row read.
   char buf[24] = "0000-00-00 00:00:00.000";
   auto put = [&buf](int pos, int digits, int value) {

@@ -18,10 +18,18 @@ struct CivilDateTime {
 // Whole days since 1900-01-01 of a calendar date (negative before it).
 KV_EXPORT int64_t DaysFromCivil(int year, int month, int day);
 KV_EXPORT double DayNumber(const CivilDateTime& t);
-// Rounded to the millisecond.
+
+// The day numbers a DATETIME of the host database holds: 1753-01-01 00:00:00.000 (-53690) to
+// 9999-12-31 23:59:59.999. Whatever turns a number into a date checks this first.
+inline constexpr double kFirstDayNumber = -53690;
+inline constexpr double kLastDayNumber = 2958463 + 86'399'999.0 / 86'400'000.0;
+KV_EXPORT bool InDateRange(double dayNumber);
+
+// Rounded to the millisecond. Outside the range above it gives 1900-01-01.
 KV_EXPORT CivilDateTime CivilFromDayNumber(double dayNumber);
 
-// "yyyy-mm-dd hh:mm:ss.fff", as the database prints a DATETIME.
+// "yyyy-mm-dd hh:mm:ss.fff", as the database prints a DATETIME; a number outside the range
+// (which the host database never holds) is written as the number it is.
 KV_EXPORT std::string FormatDateTime(double dayNumber);
 KV_EXPORT void FormatDateTime(double dayNumber, std::string& out);
 

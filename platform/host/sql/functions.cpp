@@ -84,13 +84,43 @@ std::optional<int64_t> IntegerOf(sqlite3_context* ctx, sqlite3_value* v) {
   return static_cast<int64_t>(std::trunc(n->real));
 }
 
+// ---- the date range, refused in the host database's words
+
+constexpr const char* kNumberOutOfRange = "Arithmetic overflow error converting expression to data type datetime.";
+constexpr const char* kTextOutOfRange =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+constexpr const char* kAddOutOfRange = "Adding a value to a 'datetime' column caused an overflow.";
+constexpr const char* kNotAnInt = "Arithmetic overflow error converting expression to data type int.";
+constexpr const char* kDiffOverflow =
+    "The datediff function resulted in an overflow. The number of dateparts separating two date/time "
+    "instances is too large. Try to use datediff with a less precise datepart.";
+
+// A number as a day number of a DATETIME; nullopt (the error set) outside its range.
+std::optional<double> DayInRange(sqlite3_context* ctx, double day, const char* error) {
+  if (InDateRange(day)) return day;
+  sqlite3_result_error(ctx, error, -1);
+  return std::nullopt;
+}
+
 // A date argument as a day number: numbers are day numbers, texts are read as dates.
 std::optional<double> DayOf(sqlite3_context* ctx, sqlite3_value* v) {
   int type = sqlite3_value_type(v);
-  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_value_double(v);
-  if (auto d = ParseDateTime(RawText(v))) return d;
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return DayInRange(ctx, sqlite3_value_double(v), kNumberOutOfRange);
+  if (auto d = ParseDateTime(RawText(v))) return DayInRange(ctx, *d, kTextOutOfRange);
   sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
   return std::nullopt;
+}
+
+// The number of a date function (dateadd's count), an int of the host database.
+std::optional<int32_t> Int32Of(sqlite3_context* ctx, sqlite3_value* v) {
+  auto n = NumberOf(ctx, v);
+  if (!n) return std::nullopt;
+  double whole = n->isInteger ? static_cast<double>(n->integer) : std::trunc(n->real);
+  if (!(whole >= INT32_MIN && whole <= INT32_MAX)) {
+    sqlite3_result_error(ctx, kNotAnInt, -1);
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(whole);
 }
 
 std::optional<std::string> PartOf(sqlite3_context* ctx, sqlite3_value* v) {
@@ -433,6 +463,7 @@ void TextCast(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   std::string s;
   if (argc > 2 && !IsNull(argv[2]) && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+    if (!DayInRange(ctx, sqlite3_value_double(argv[0]), kNumberOutOfRange)) return;
     CivilDateTime t = CivilFromDayNumber(sqlite3_value_double(argv[0]));
     char buf[64];
     switch (sqlite3_value_int(argv[2])) {
@@ -549,6 +580,7 @@ void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else if (p == "minute") r = FloorDiv(msB, 60'000) - FloorDiv(msA, 60'000);
   else if (p == "second") r = FloorDiv(msB, 1000) - FloorDiv(msA, 1000);
   else r = msB - msA;
+  if (r < INT32_MIN || r > INT32_MAX) return sqlite3_result_error(ctx, kDiffOverflow, -1);
   sqlite3_result_int64(ctx, r);
 }
 
@@ -562,17 +594,20 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (AnyNull(3, argv)) return sqlite3_result_null(ctx);
   auto part = PartOf(ctx, argv[0]);
   if (!part) return;
-  auto n = IntegerOf(ctx, argv[1]);
-  if (!n) return;
+  auto count = Int32Of(ctx, argv[1]);
+  if (!count) return;
+  const int64_t n = *count;  // every product below fits in 64 bits
   auto d = DayOf(ctx, argv[2]);
   if (!d) return;
   const std::string& p = *part;
   if (p == "year" || p == "quarter" || p == "month") {
     CivilDateTime t = CivilFromDayNumber(*d);
-    int64_t months = p == "year" ? *n * 12 : (p == "quarter" ? *n * 3 : *n);
+    int64_t months = p == "year" ? n * 12 : (p == "quarter" ? n * 3 : n);
     int64_t index = t.year * 12LL + (t.month - 1) + months;
-    t.year = static_cast<int>(FloorDiv(index, 12));
-    t.month = static_cast<int>(index - t.year * 12LL) + 1;
+    int64_t year = FloorDiv(index, 12);
+    if (year < 1753 || year > 9999) return sqlite3_result_error(ctx, kAddOutOfRange, -1);
+    t.year = static_cast<int>(year);
+    t.month = static_cast<int>(index - year * 12) + 1;
     t.day = std::min(t.day, DaysInMonth(t.year, t.month));
     return sqlite3_result_double(ctx, DayNumber(t));
   }
@@ -582,8 +617,9 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else if (p == "minute") unit = 60'000;
   else if (p == "second") unit = 1000;
   else if (p == "millisecond") unit = 1;
-  int64_t ms = TotalMs(*d) + *n * unit;
-  sqlite3_result_double(ctx, static_cast<double>(ms) / static_cast<double>(kMsPerDay));
+  int64_t ms = TotalMs(*d) + n * unit;
+  auto day = DayInRange(ctx, static_cast<double>(ms) / static_cast<double>(kMsPerDay), kAddOutOfRange);
+  if (day) sqlite3_result_double(ctx, *day);
 }
 
 // datepart with Monday as the first day of the week (the host database's Polish setting).

@@ -606,6 +606,7 @@ class Parser {
   std::string TableRef() {
     std::string out;
     if (AcceptSym("(")) {
+      Nesting guard(depth_);
       if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
         out = "(" + SelectStatement() + ")";
       } else {
@@ -689,7 +690,9 @@ class Parser {
     return out;
   }
 
-  // Nesting is bounded, so that no statement can exhaust the stack of the thread running it.
+  // Nesting is bounded, so that no statement can exhaust the stack of the thread running it:
+  // every way back into the parser (a statement, an expression, a unary operator, NOT, a
+  // parenthesised table) counts a level.
   class Nesting {
    public:
     explicit Nesting(int& depth) : depth_(depth) {
@@ -735,6 +738,7 @@ class Parser {
 
   Expr Not() {
     if (AcceptWord("not")) {
+      Nesting guard(depth_);
       Expr e = Not();
       return Make("NOT " + (e.prec < kNot ? "(" + e.sql + ")" : e.sql), Ty::Number, kNot);
     }
@@ -905,16 +909,7 @@ class Parser {
   }
 
   Expr Unary() {
-    if (AcceptSym("-")) {
-      Expr e = Unary();
-      if (e.type == Ty::Null) return e;
-      return Make("-" + Wrap(e), e.type == Ty::Date ? Ty::Date : Ty::Number, kUnary);
-    }
-    if (AcceptSym("+")) return Unary();
-    if (AcceptSym("~")) {
-      Expr e = Unary();
-      return Make("~" + Wrap(e), Ty::Number, kUnary);
-    }
+    if (IsSym("-") || IsSym("+") || IsSym("~")) return Signed();
     Expr e = Primary();
     if (AcceptWord("collate")) {
       if (Peek().kind != TokenKind::Word) Fail();
@@ -928,6 +923,18 @@ class Parser {
                e.type, kPrimary);
     }
     return e;
+  }
+
+  // A unary operator before an operand; each one is a level of nesting.
+  Expr Signed() {
+    Nesting guard(depth_);
+    std::string op = Peek().text;
+    ++pos_;
+    Expr e = Unary();
+    if (op == "+") return e;
+    if (op == "~") return Make("~" + Wrap(e), Ty::Number, kUnary);
+    if (e.type == Ty::Null) return e;
+    return Make("-" + Wrap(e), e.type == Ty::Date ? Ty::Date : Ty::Number, kUnary);
   }
 
   Expr Primary() {
@@ -1056,7 +1063,8 @@ class Parser {
   }
 
   // cast/convert to a type of the host database, in SQLite's terms. Dates are day numbers,
-  // so a datetime of a number is that number, and an int of a date is its day (truncated).
+  // so a datetime of a number is that number once kv_datetime found it in the range of dates,
+  // and an int of a date is its day (truncated).
   Expr Conversion(const Expr& x, const TypeName& type, const std::string& style) {
     const std::string& n = type.name;
     if (n == "int" || n == "integer" || n == "bigint" || n == "smallint" || n == "tinyint" || n == "bit")
@@ -1068,18 +1076,8 @@ class Parser {
       return Make("kv_decimal(" + x.sql + ", " + scale + ")", Ty::Number, kPrimary);
     }
     if (n == "datetime" || n == "smalldatetime" || n == "datetime2" || n == "date") {
-      bool dateOnly = n == "date";
-      if (IsNumeric(x.type) && !dateOnly) {
-        Expr e = x;
-        e.type = Ty::Date;
-        e.column = false;
-        if (e.prec < kPrimary) {
-          e.sql = "(" + e.sql + ")";
-          e.prec = kPrimary;
-        }
-        return e;
-      }
-      return Make(std::string(dateOnly ? "kv_date(" : "kv_datetime(") + x.sql + ")", Ty::Date, kPrimary);
+      if (x.type == Ty::Date && n != "date") return x;
+      return Make(std::string(n == "date" ? "kv_date(" : "kv_datetime(") + x.sql + ")", Ty::Date, kPrimary);
     }
     if (n == "varchar" || n == "nvarchar" || n == "char" || n == "nchar" || n == "text" || n == "ntext") {
       std::string length = type.args.empty() || type.args[0] == "max" ? "0" : type.args[0];

@@ -119,9 +119,11 @@ TEST_F(WaitDialog, AFurtherItemPrintsInAHiddenDialog) {
   device_.M_NJOBMODE = 1;
   ASSERT_EQ(FPrnDoPrintItems(device_, first), 1);
 
+  // No window is seen at all: the user agent is offered none (its step stays unused) and the
+  // transcript stays empty, while the item prints and the dialog closes after the end event.
   std::vector<std::string> seen;
   session_.SetTranscript([&](const std::string& s) { seen.push_back(s); });
-  session_.Add(Script().Window("FXCancelDlg").Press("F2"));
+  session_.Add(Script().Window("FXCancelDlg").Press("Esc"));
   FPrnBillClass next;
   next.Init(1);
   next.Add(Item("Pozycja 2", 23, 2.00));
@@ -129,9 +131,27 @@ TEST_F(WaitDialog, AFurtherItemPrintsInAHiddenDialog) {
   EXPECT_EQ(FPrnDoPrintItems(device_, next), 1);
   EXPECT_EQ(LastOp(), "print_item");
   EXPECT_EQ(Snapshot().billItems, 2);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_NE(seen[0].find("button \"Przerwij\" key Esc hidden"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[0].find("focus: none"), std::string::npos) << seen[0];
+  EXPECT_TRUE(seen.empty()) << seen.front();
+  EXPECT_FALSE(session_.ScriptDone()) << "nobody could act on the hidden dialog";
+  EXPECT_TRUE(Questions().empty());
+  auto d = WaitDlgDisplaySnapshot();
+  EXPECT_EQ(d.CINFOMSG, "Transmisja zakończona.") << "it ran to the end event";
+  EXPECT_EQ(GetWaitDlgOpen(), 0);
+}
+
+TEST_F(WaitDialog, OnlyABillDialogInAFurtherItemModeIsHidden) {
+  // The dialogs that bind run their own jobs and are always seen; the bill dialog is seen in
+  // every other mode.
+  std::vector<std::string> seen;
+  session_.SetTranscript([&](const std::string& s) { seen.push_back(s); });
+  session_.Add(Script().Window("FCancelDlg").Close().Window("FXCancelDlg").Close());
+  device_.M_NJOBMODE = 101;
+  RunWaitDlg(WaitDlgKind::FCancel, device_, FPrnJobCode::kNothing);
+  device_.M_NJOBMODE = 0;
+  Bind();
+  RunWaitDlg(WaitDlgKind::FXCancel, device_, FPrnJobCode::kNothing);
+  EXPECT_TRUE(session_.ScriptDone());
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(WaitDialog, ARefusedTypeShowsWhyAndCloses) {
@@ -175,6 +195,97 @@ TEST_F(WaitDialog, ABurstOfMessagesLeavesTheDialogWhole) {
   EXPECT_EQ(d.CINFOMSG, "Transmisja zakończona.");
   EXPECT_EQ(d.percent, 100);
   EXPECT_TRUE(d.errors.empty());
+}
+
+// Messages dropped while the mailbox slot is busy: their events still come, and each task or
+// error event still adds its row, with no text and number 0, so an error is seen and waited for.
+TEST_F(WaitDialog, EventsWhoseMessagesWereDroppedStillAddTheirRows) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<WaitDlgTaskRow> tasks;
+    bool errors;
+    int32_t ticks;
+  } cases[] = {
+      {"a report that ends", "", {{"", "Zakończone"}}, false, 0},
+      {"a report that fails", "fail=report:1\n", {{"", "Przerwane"}}, true, 5},
+  };
+  for (const Case& c : cases) {
+    state_.Configure(c.settings);
+    // Another thread keeps the slot busy for the whole job: every message is dropped.
+    std::atomic<bool> release{false};
+    std::latch held(1);
+    std::thread holder([&] {
+      FPrnProgressMailboxHold busy;
+      EXPECT_TRUE(busy.Held());
+      held.count_down();
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    held.wait();
+    WaitDlgResult r = Report();
+    release = true;
+    holder.join();
+    auto d = WaitDlgDisplaySnapshot();
+    EXPECT_EQ(d.tasks, c.tasks) << c.name;
+    EXPECT_EQ(r.ticks, c.ticks) << c.name;
+    ASSERT_EQ(!d.errors.empty(), c.errors) << c.name;
+    for (const WaitDlgErrorRow& e : d.errors) EXPECT_EQ(e, (WaitDlgErrorRow{0, ""})) << c.name;
+    EXPECT_EQ(d.CINFOMSG, c.errors ? "Transmisja przerwana." : "Transmisja zakończona.") << c.name;
+  }
+}
+
+// A burst of progress in which every second message finds the slot busy: the dialog lists a
+// row for each task and error event, the dropped ones empty, and keeps no stale line.
+TEST_F(WaitDialog, ABurstWithDroppedMessagesKeepsEveryRow) {
+  namespace P = FPrnProgressCode;
+  std::thread server([] {
+    ASSERT_TRUE(WaitFor([] { return GetWaitDlgOpen() == 1; }));
+    auto send = [](int32_t code, const std::string& text, int32_t number, bool dropped) {
+      std::string cp = ToCp1250(text);
+      if (dropped) {
+        FPrnProgressMailboxHold busy;
+        ASSERT_TRUE(busy.Held());
+        FPrnProgressCallback(code, cp.c_str(), 0, number);
+      } else {
+        FPrnProgressCallback(code, cp.c_str(), 0, number);
+      }
+    };
+    auto rows = [] {
+      auto d = WaitDlgDisplaySnapshot();
+      return d.tasks.size() + d.errors.size();
+    };
+    send(P::kStart, "Start", 0, false);
+    ASSERT_TRUE(WaitFor([] { return WaitDlgDisplaySnapshot().CINFOMSG == "Start transmisji."; }));
+    // Each event is handled before the next message comes, so no message meets another's event.
+    for (int i = 1; i <= 6; ++i) {
+      size_t before = rows();
+      send(P::kTask, "Zadanie " + std::to_string(i), 0, i % 2 == 0);
+      ASSERT_TRUE(WaitFor([&] { return rows() == before + 1; })) << i;
+    }
+    send(P::kInfo, "Wiadomość", 0, false);
+    ASSERT_TRUE(WaitFor([] { return WaitDlgDisplaySnapshot().CINFOMSG == "Wiadomość"; }));
+    send(P::kInfo, "Zgubiona", 0, true);
+    for (int i = 1; i <= 4; ++i) {
+      size_t before = rows();
+      send(P::kError, "Błąd " + std::to_string(i), 100 + i, i % 2 == 0);
+      ASSERT_TRUE(WaitFor([&] { return rows() == before + 1; })) << i;
+    }
+    EXPECT_EQ(WaitDlgDisplaySnapshot().CINFOMSG, "Wiadomość") << "a dropped line leaves the last one shown";
+    send(P::kAborted, "Przerwano", 106, true);
+  });
+  WaitDlgResult r = RunWaitDlg(WaitDlgKind::FCancel, device_, FPrnJobCode::kNothing);
+  server.join();
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(r.ticks, 5) << "the errors are shown for the five ticks";
+  auto d = WaitDlgDisplaySnapshot();
+  EXPECT_EQ(d.tasks, (std::vector<WaitDlgTaskRow>{{"Zadanie 1", "Wykonywanie"},
+                                                  {"", "Wykonywanie"},
+                                                  {"Zadanie 3", "Wykonywanie"},
+                                                  {"", "Wykonywanie"},
+                                                  {"Zadanie 5", "Wykonywanie"},
+                                                  {"", "Wykonywanie"}}));
+  EXPECT_EQ(d.errors, (std::vector<WaitDlgErrorRow>{{101, "Błąd 1"}, {0, ""}, {103, "Błąd 3"}, {0, ""}, {0, ""}}));
+  EXPECT_EQ(d.CINFOMSG, "Transmisja przerwana.");
 }
 
 // A server that takes the break and never ends the job: the dialog gives up after a bounded

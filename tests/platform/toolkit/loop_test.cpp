@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/platform/toolkit/helpers.h"
@@ -243,6 +244,91 @@ TEST_F(Loop, EachThreadRunsItsOwnWindows) {
   EXPECT_EQ(a, (std::vector<std::string>{"A2", "A1"}));
   EXPECT_EQ(b, (std::vector<std::string>{"B2", "B1"}));
   EXPECT_TRUE(session.ScriptDone());
+}
+
+// A hidden window: its loop, timer and posted events run as usual, while the user agent never
+// sees it (no step taken, nothing in the transcript) and a window it opens is seen as usual.
+TEST_F(Loop, AHiddenWindowRunsUnseenAndWhatItOpensIsSeen) {
+  SetClock(&clock);
+  std::vector<std::string> seen;
+  session.SetTranscript([&](const std::string& t) { seen.push_back(t); });
+  // Steps for the hidden window stay unused; the box it opens takes its own.
+  session.Add(Script().Box("Pytanie").Answer("Tak"));
+  session.Add(Script().Window("Ukryte").Close().Press("Esc"));
+  Window w("Ukryte", "Ukryte okno");
+  w.AddButton({4, 4, 40, 14}, "Przerwij", kKeyEsc);
+  w.SetWindowHidden(true);
+  std::thread poster;
+  int boxAnswer = 0;
+  bool rehideRefused = false;
+  Recording m;
+  m.onInit = [&](Window& win) {
+    try {
+      win.SetWindowHidden(false);
+    } catch (const std::logic_error&) {
+      rehideRefused = true;
+    }
+    win.SetTimer(100);
+    int32_t handle = win.Handle();
+    poster = std::thread([handle] { EXPECT_TRUE(PostEvent(handle, kEventUser + 5)); });
+    return Level::Benign;
+  };
+  m.onWindowEvent = [&](Window& win) {
+    if (win.EventNo() == kEventUser + 5) {
+      kv::MessageBoxSpec box;
+      box.title = "Pytanie";
+      box.text = "Dalej?";
+      box.buttons = kButtonYes | kButtonNo;
+      boxAnswer = MessageBox(box);
+    }
+    if (win.EventNo() == kEventTimer && m.Only(kEventTimer).size() >= 3 && boxAnswer != 0) return Level::Fatal;
+    return Level::Benign;
+  };
+  w.Run(m);
+  poster.join();
+  EXPECT_TRUE(rehideRefused) << "an open window keeps how it was opened";
+  EXPECT_TRUE(w.IsWindowHidden());
+  EXPECT_EQ(m.Only(kEventUser + 5).size(), 1u);
+  EXPECT_GE(m.Only(kEventTimer).size(), 3u);
+  EXPECT_EQ(clock.Now(), 100 * static_cast<int64_t>(m.Only(kEventTimer).size())) << "the timer ran on the clock";
+  EXPECT_TRUE(m.Only(kEventCloseWindow).empty()) << "no step of its scene reached it";
+  EXPECT_EQ(boxAnswer, kButtonYes);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("Dalej?"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0].find("Ukryte okno"), std::string::npos) << seen[0];
+  EXPECT_FALSE(session.ScriptDone()) << "the hidden window's scene is left";
+
+  // Its popup menu has nobody to choose in it.
+  Window m2("Ukryte2", "Ukryte okno");
+  m2.SetWindowHidden(true);
+  int chosen = -1;
+  Recording mm;
+  mm.onInit = [&](Window& win) {
+    win.Post(kEventUser + 1);
+    return Level::Benign;
+  };
+  mm.onWindowEvent = [&](Window& win) {
+    if (win.EventNo() != kEventUser + 1) return Level::Benign;
+    chosen = PopupMenu("Jeden|Dwa").Ask();
+    return Level::Fatal;
+  };
+  m2.Run(mm);
+  EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(Loop, AHiddenWindowThatNothingReachesFailsWithoutBeingRendered) {
+  expectFailure = true;
+  session.SetIdleLimit(std::chrono::milliseconds(60));
+  Window w("Ukryte", "Ukryte okno");
+  w.AddButton({4, 4, 40, 14}, "Przerwij");
+  w.SetWindowHidden(true);
+  Recording m;
+  w.Run(m);
+  auto failures = session.Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("hidden window \"Ukryte okno\" (Ukryte) idle"), std::string::npos) << failures[0];
+  EXPECT_EQ(failures[0].find("Przerwij"), std::string::npos) << "never rendered: " << failures[0];
+  EXPECT_FALSE(w.IsOpen());
 }
 
 TEST_F(Loop, TheFirstThreadIsKnown) {

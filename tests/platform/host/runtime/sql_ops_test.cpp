@@ -180,6 +180,21 @@ TEST_F(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
   EXPECT_EQ(VAX().Column(ResultFile::kColumns + 1), "");
 }
 
+TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
+  EXECSQL("select 'a1', 'a2', 'a3', 'a4', 'a5'");
+  ASSERT_TRUE(NextSqlRow());
+  ASSERT_EQ(VAX().Column(5), "a5");
+  EXECSQL("select 'b1', 'b2'");
+  ASSERT_TRUE(NextSqlRow());
+  EXPECT_EQ(VAX().Column(1), "b1");
+  EXPECT_EQ(VAX().Column(2), "b2");
+  const char* record = VAX().Record();
+  for (int k = 3; k <= 5; ++k) {
+    EXPECT_EQ(VAX().Column(k), "") << k;
+    EXPECT_EQ(record[static_cast<std::size_t>(k - 1) * ResultFile::kColumnBytes], '\0') << k;
+  }
+}
+
 TEST_F(SqlOpsTest, TheStatementLogHoldsTheExactTextsSent) {
   EnableStatementLog(true);
   EXECSQL("select ID from T where ID = 1");

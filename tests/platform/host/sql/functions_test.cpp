@@ -1,7 +1,11 @@
 // The host functions as SQL sees them, through the dialect and in plain SQLite (views).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/host/sql/connection.h"
+#include "platform/host/sql/datetime.h"
 #include "platform/host/sql/unicode.h"
 #include "tests/platform/host/sql/sql_test_util.h"
 
@@ -70,6 +74,66 @@ TEST_F(Functions, DateParts) {
   });
   EXPECT_EQ(Rows(*db_, "select datediff(day, 'wczoraj', getdate())"),
             "ERROR: Conversion failed when converting date and/or time from character string.");
+}
+
+// Dates exist from 1753-01-01 to 9999-12-31 23:59:59.999: whatever would leave that range is
+// refused with the host database's error, at both ends, and the ends themselves still work.
+TEST_F(Functions, DatesOutsideTheirRangeAreRefused) {
+  const std::string number = "ERROR: Arithmetic overflow error converting expression to data type datetime.";
+  const std::string text =
+      "ERROR: The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+  const std::string added = "ERROR: Adding a value to a 'datetime' column caused an overflow.";
+  const std::string count = "ERROR: Arithmetic overflow error converting expression to data type int.";
+  const std::string diff = "ERROR: The datediff function resulted in an overflow. The number of dateparts separating "
+                           "two date/time instances is too large. Try to use datediff with a less precise datepart.";
+  struct Case {
+    const char* expr;
+    std::string expected;
+  } cases[] = {
+      // a day number to a date
+      {"cast(1e300 as datetime)", number},
+      {"cast(-1e300 as datetime)", number},
+      {"cast(9223372036854775807 as datetime)", number},
+      {"cast(2958464 as datetime)", number},
+      {"cast(-53691 as datetime)", number},
+      {"cast(45411 - 36163 + 1e20 as datetime)", number},
+      {"cast(-53690 as datetime), cast(2958463 as datetime)", "-53690|2958463"},
+      {"cast(1e300 as date)", number},
+      {"cast('1752-12-31' as datetime)", text},
+      {"convert(varchar(10), 1e300, 104)", number},
+      {"year(1e18), month(-1e18), day(3e6)", number},
+      {"datepart(year, 1e300)", number},
+      // dateadd: the count is an int, the result a date
+      {"dateadd(year, 2147483647, '2024-05-01')", added},
+      {"dateadd(month, -2147483648, '2024-05-01')", added},
+      {"dateadd(day, 2147483647, '2024-05-01')", added},
+      {"dateadd(week, -2147483648, '2024-05-01')", added},
+      {"dateadd(millisecond, 1, '9999-12-31 23:59:59.999')", added},
+      {"dateadd(day, -1, '1753-01-01')", added},
+      {"dateadd(year, 7976, '2024-05-01')", added},
+      {"dateadd(day, 1e300, '2024-05-01')", count},
+      {"dateadd(day, 2147483648, '2024-05-01')", count},
+      {"dateadd(day, 1, 1e300)", number},
+      {"dateadd(year, 7975, '2024-02-29'), dateadd(day, -1, '1753-01-02')", "2958157|-53690"},
+      // datediff: the dates in range, the count an int
+      {"datediff(day, 0, 1e300)", number},
+      {"datediff(millisecond, '1753-01-01', '9999-12-31')", diff},
+      {"datediff(second, '1900-01-01', '2024-05-01')", diff},
+      {"datediff(day, '1753-01-01', '9999-12-31')", "3012153"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rows(*db_, std::string("select ") + c.expr), c.expected) << c.expr;
+}
+
+TEST(DayNumbers, OutsideTheRangeTheyPrintAsNumbers) {
+  EXPECT_FALSE(InDateRange(1e300));
+  EXPECT_FALSE(InDateRange(std::nan("")));
+  EXPECT_TRUE(InDateRange(kFirstDayNumber));
+  EXPECT_TRUE(InDateRange(kLastDayNumber));
+  EXPECT_EQ(FormatDateTime(kFirstDayNumber), "1753-01-01 00:00:00.000");
+  EXPECT_EQ(FormatDateTime(kLastDayNumber), "9999-12-31 23:59:59.999");
+  EXPECT_EQ(FormatDateTime(2958464), "2958464");
+  EXPECT_EQ(FormatDateTime(-1e300).find('-'), 0u);
+  EXPECT_EQ(FormatDateTime(std::numeric_limits<double>::infinity()), "Infinity");
 }
 
 TEST_F(Functions, AddOverflowsIntoARealAndRefusesNonNumbers) {

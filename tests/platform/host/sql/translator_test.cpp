@@ -33,8 +33,10 @@ TEST(Translator, RewritesTheHostForms) {
       {"select isnull(a, 0) from t", "SELECT ifnull(a, 0) FROM t"},
       {"select datediff(dd, a, getDate()) from t", "SELECT datediff('day', a, getdate()) FROM t"},
       {"select cast(a as int)+36163, cast(a -36163 as datetime) from t",
-       "SELECT CAST(a AS INTEGER) + 36163, (a - 36163) FROM t"},
-      {"select cast(a.promocja_do+1 -36163 as datetime) from t a", "SELECT (kv_add(a.promocja_do, 1) - 36163) FROM t a"},
+       "SELECT CAST(a AS INTEGER) + 36163, kv_datetime(a - 36163) FROM t"},
+      {"select cast(a.promocja_do+1 -36163 as datetime) from t a",
+       "SELECT kv_datetime(kv_add(a.promocja_do, 1) - 36163) FROM t a"},
+      {"select cast(getdate() as datetime)", "SELECT getdate()"},
       {"select cast(a as datetime), cast(a as varchar(10)) from t",
        "SELECT kv_datetime(a), kv_text(a, 10) FROM t"},
       {"select [key], \"order\" from t", "SELECT \"key\", \"order\" FROM t"},
@@ -98,6 +100,41 @@ TEST(Translator, ReportsWhatItCannotRead) {
             "ERROR: The statement is nested too deeply.");
   EXPECT_EQ(Sql("select " + std::string(100, '(') + "1" + std::string(100, ')')),
             "SELECT " + std::string(100, '(') + "1" + std::string(100, ')'));
+}
+
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Every way a statement nests counts towards one bound: far past it the statement is refused
+// with the same error and the stack is never exhausted; well within it the statement reads.
+TEST(Translator, EveryKindOfNestingIsBounded) {
+  constexpr int kDeep = 40000;
+  constexpr int kFine = 40;
+  struct Case {
+    const char* name;
+    std::string (*make)(int n);
+  } cases[] = {
+      {"unary ~", [](int n) { return "select " + Repeat("~ ", n) + "1"; }},
+      {"unary -", [](int n) { return "select " + Repeat("- ", n) + "1"; }},
+      {"unary +", [](int n) { return "select " + Repeat("+ ", n) + "1"; }},
+      {"not", [](int n) { return "select 1 from t where " + Repeat("not ", n) + "a = 1"; }},
+      {"parentheses", [](int n) { return "select " + Repeat("(", n) + "1" + Repeat(")", n); }},
+      {"function calls", [](int n) { return "select " + Repeat("abs(", n) + "1" + Repeat(")", n); }},
+      {"case", [](int n) { return "select " + Repeat("case when 1 = 1 then ", n) + "1" + Repeat(" end", n); }},
+      {"cast", [](int n) { return "select " + Repeat("cast(", n) + "1" + Repeat(" as int)", n); }},
+      {"subqueries", [](int n) { return "select " + Repeat("(select ", n) + "1" + Repeat(")", n); }},
+      {"exists", [](int n) { return "select 1 where " + Repeat("exists (select 1 where ", n) + "1 = 1" + Repeat(")", n); }},
+      {"in", [](int n) { return "select 1 where 1 in (" + Repeat("1 in (", n) + "1" + Repeat(")", n) + ")"; }},
+      {"tables", [](int n) { return "select 1 from " + Repeat("(", n) + "t" + Repeat(")", n); }},
+      {"mixed", [](int n) { return "select " + Repeat("-(~abs(", n) + "1" + Repeat("))", n); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sql(c.make(kDeep)), "ERROR: The statement is nested too deeply.") << c.name;
+    EXPECT_EQ(Sql(c.make(kFine)).rfind("ERROR", 0), std::string::npos) << c.name << ": " << Sql(c.make(kFine));
+  }
 }
 
 // A fake schema: column d of t holds dates.
