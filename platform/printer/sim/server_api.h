@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/fprn_records.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/server.h"
 
