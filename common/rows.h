@@ -22,9 +22,9 @@ class KV_EXPORT RowReader {
   virtual std::string ErrorText() const = 0;
 };
 
-// Runs the statement on the calling thread's connection; the thread's open VAX selection, its
-// error state and its statement log stay as they were. nullptr on failure, with the
-// database's text in error.
+// Runs the statement on the calling thread's connection, neither logged nor touching VAX or
+// the thread's error code (only a connection that cannot be opened sets it, as every
+// operation does). nullptr on failure, with the database's text in error.
 KV_EXPORT std::unique_ptr<RowReader> ReadRows(std::string_view statement, std::string& error);
 
 }  // namespace kv
