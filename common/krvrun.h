@@ -37,10 +37,6 @@
 
 namespace kv {
 
-namespace sql {
-class Connection;
-}
-
 // ---- the database of the process ----
 
 // The database file every thread opens its own connection to (set by the host program before
@@ -48,9 +44,6 @@ class Connection;
 // reopens on its next statement.
 KV_EXPORT void SetDatabasePath(std::string path);
 KV_EXPORT std::string DatabasePath();
-// The calling thread's connection, opened on first use; nullptr when it cannot be opened
-// (the error code and text then tell why).
-KV_EXPORT sql::Connection* ThreadConnection();
 // Closes the calling thread's result files and connection (they reopen on demand).
 KV_EXPORT void CloseThreadConnection();
 

@@ -13,7 +13,7 @@
 
 #include "common/export.h"
 #include "common/msgbox.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 namespace kv {
 

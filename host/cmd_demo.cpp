@@ -20,7 +20,7 @@
 #include "host/host_database.h"
 #include "host/host_receipt.h"
 #include "platform/host/hostdb/hostdb.h"
-#include "platform/host/sql/connection.h"
+#include "platform/host/runtime/thread_connection.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "fiscal/device/fprn_class.h"
-#include "platform/base/decimal.h"
-#include "platform/base/text.h"
+#include "common/decimal.h"
+#include "common/text.h"
 
 extern char** environ;
 

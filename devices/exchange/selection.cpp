@@ -11,16 +11,10 @@
 namespace kv {
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 // The leading number of a column; 0 when there is none.
 double ParseNumber(std::string_view column) {
-  std::string_view s = TrimBlanks(column);
+  const std::string trimmed = Trim(column);
+  std::string_view s = trimmed;
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -44,8 +38,7 @@ double ToReal(std::string_view column) { return ParseNumber(column); }
 
 double VatSymbolRate(std::string_view symbol) {
   // The host compares texts blind to trailing blanks.
-  const std::size_t end = symbol.find_last_not_of(' ');
-  const std::string_view s = end == std::string_view::npos ? std::string_view() : symbol.substr(0, end + 1);
+  const std::string s = TrimRight(symbol);
   if (s == "ZW") return -1;
   if (s == "NP") return -2;
   return POBIERZSTAWKEVAT(s);

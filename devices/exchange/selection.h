@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "common/export.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 

@@ -7,22 +7,10 @@
 #include <cstdlib>
 
 #include "common/platvo.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {
-
-// The first n characters of a UTF-8 text.
-std::string FirstChars(const std::string& text, std::size_t n) {
-  std::size_t bytes = 0;
-  std::size_t chars = 0;
-  while (bytes < text.size() && chars < n) {
-    ++bytes;
-    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
-    ++chars;
-  }
-  return text.substr(0, bytes);
-}
 
 bool IsConsole(const std::string& name) {
   static constexpr std::string_view kConsole = "CONSOLE";
@@ -42,13 +30,13 @@ std::string HostName() {
 
 std::string ChooseLocalComputerName(const ComputerNameSources& sources, std::size_t capacity) {
   const std::size_t keep = capacity > 0 ? capacity - 1 : 0;
-  if (sources.terminalServer) return FirstChars(sources.sessionComputerName, keep);
+  if (sources.terminalServer) return CutUtf8(sources.sessionComputerName, keep);
   if (sources.clientName) {
     // The variable is read up to 255 characters.
-    const std::string client = FirstChars(*sources.clientName, 255);
-    if (!client.empty() && !IsConsole(client)) return FirstChars(client, keep);
+    const std::string client = CutUtf8(*sources.clientName, 255);
+    if (!client.empty() && !IsConsole(client)) return CutUtf8(client, keep);
   }
-  return FirstChars(sources.systemComputerName, keep);
+  return CutUtf8(sources.systemComputerName, keep);
 }
 
 ComputerNameSources CurrentComputerNameSources() {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devices/kvscan.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv::scan {
 namespace {
@@ -40,9 +40,7 @@ void FieldHighlightClass::Init(uint8_t changeColor, int32_t backgroundColor, uin
   BOXBORDERCOLORREQUIRED = boxBorderColorRequired;
   DISPLAYINDICATOR = displayIndicator;
   INDICATORCOLOR = indicatorColor;
-  std::string indicator(indicatorCharacter);
-  indicator.erase(indicator.find_last_not_of(' ') + 1);
-  PutCString(INDICATORCHARACTER, indicator);
+  PutCString(INDICATORCHARACTER, TrimRight(indicatorCharacter));
   INDICATOROFFSET = indicatorOffset;
   EXCLUDEDROPLIST = 0;
   for (uint16_t type : {1, 2, 3, 4, 5, 6, 7, 10, 13, 18, 25, 32, 35, 270, 128, 19, 20, 22, 24, 37, 38, 39, 9})

@@ -12,9 +12,9 @@
 #include "common/drukor.h"
 #include "common/telzor.h"
 #include "fiscal/device/fprn_codes.h"
-#include "platform/base/decimal.h"
-#include "platform/base/handles.h"
-#include "platform/base/text.h"
+#include "common/decimal.h"
+#include "common/handles.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {
@@ -39,24 +39,9 @@ bool InFamily(uint32_t type, std::initializer_list<int32_t> families) {
   return false;
 }
 
-std::string Trim(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
-
-std::string TrimRight(std::string_view s) {
-  size_t b = s.find_last_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(s.substr(0, b + 1));
-}
-
 // The amount right-aligned in 14 characters, two decimals, a decimal comma.
 std::string AmountField(double value) {
-  std::string s = Decimal::FromDouble(value).Round(2).ToString(2);
-  for (char& c : s)
-    if (c == '.') c = ',';
-  return fmt::format("{:>14}", s);
+  return fmt::format("{:>14}", FormatDecimalComma(Decimal::FromDouble(value), 2));
 }
 
 char* HeadLine(FPRN_BILLHEAD& h, size_t i) {

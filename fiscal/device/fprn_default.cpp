@@ -9,6 +9,7 @@
 #include "common/platvo.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
+#include "common/text.h"
 #include "devices/kvscan.h"
 
 namespace kv {
@@ -27,16 +28,6 @@ DefaultPrinterCache& Cache() {
   return cache;
 }
 
-// The first n characters of a UTF-8 text.
-std::string FirstChars(const std::string& text, std::size_t n) {
-  std::size_t bytes = 0;
-  for (std::size_t chars = 0; bytes < text.size() && chars < n; ++chars) {
-    ++bytes;
-    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
-  }
-  return text.substr(0, bytes);
-}
-
 // A REAL column holding a whole number, truncated into a ULONG; a packed IPv4 address uses
 // the whole range. Values outside it are held at its ends.
 uint32_t RealToUlong(double value) {
@@ -50,7 +41,7 @@ uint32_t RealToUlong(double value) {
 uint32_t LongToUlong(int64_t value) { return static_cast<uint32_t>(static_cast<int32_t>(value)); }
 
 std::string Text(const RecordBuffer& ecr, const char* field, std::size_t capacity) {
-  return FirstChars(ecr.Get(field), capacity - 1);
+  return CutUtf8(ecr.Get(field), capacity - 1);
 }
 
 uint32_t Bit(uint32_t options, uint32_t bit) { return (options & bit) != 0 ? 1 : 0; }
@@ -108,7 +99,7 @@ std::string RemotePrinterAddress(const std::string& adresIp, bool terminalServer
 
 int32_t FPrnLoadFromEcr(FPrnClass& d) {
   const RecordBuffer& ecr = ECR().Record();
-  d.M_CNAME = FirstChars(ecr.Get("NAZWA"), 15);
+  d.M_CNAME = CutUtf8(ecr.Get("NAZWA"), 15);
   d.M_NTYPE = RealToUlong(ecr.GetReal("ID_TYPU"));
   d.M_NCOM = RealToUlong(ecr.GetReal("COM"));
   d.M_NBAUD = RealToUlong(ecr.GetReal("BAUD"));

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "fiscal/jobs/fprn_waitdlg.h"
-#include "platform/base/decimal.h"
-#include "platform/base/text.h"
+#include "common/decimal.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "fiscal/device/fprn_codes.h"
 #include "fiscal/jobs/fprn_waitdlg.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "devices/exchange/selection.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv::receipt {
 namespace {

@@ -17,7 +17,7 @@
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_bill.h"
 #include "fiscal/device/fprn_class.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 namespace kv {
 

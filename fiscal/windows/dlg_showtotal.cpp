@@ -4,7 +4,7 @@
 
 #include "devices/windows/windowbase.h"
 #include "fiscal/module/kvfprn_main.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 namespace kv {
 namespace {

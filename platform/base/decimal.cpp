@@ -1,4 +1,4 @@
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,6 +133,12 @@ Decimal operator/(Decimal a, Decimal b) {
   if (b.Units() == 0) return Decimal();
   __int128 n = static_cast<__int128>(a.Units()) * Decimal::kScale;
   return Decimal::FromUnits(static_cast<int64_t>(DivRound(n, b.Units())));
+}
+
+std::string FormatDecimalComma(Decimal value, int places) {
+  std::string s = value.ToString(places);
+  if (std::size_t point = s.find('.'); point != std::string::npos) s[point] = ',';
+  return s;
 }
 
 double RoundAmount(double value) { return Decimal::FromDouble(value).Round(2).ToDouble(); }

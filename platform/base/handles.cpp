@@ -1,4 +1,4 @@
-#include "platform/base/handles.h"
+#include "common/handles.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "platform/base/text.h"
+#include "common/text.h"
 
 #include <iconv.h>
 
@@ -88,6 +88,36 @@ std::string GetCString(const char* field, std::size_t n) {
   if (field == nullptr) return {};
   std::size_t len = strnlen(field, n);
   return FromCp1250(std::string_view(field, len));
+}
+
+namespace {
+
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && IsWhiteSpace(text[b])) ++b;
+  while (e > b && IsWhiteSpace(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string TrimRight(std::string_view text) {
+  std::size_t e = text.size();
+  while (e > 0 && text[e - 1] == ' ') --e;
+  return std::string(text.substr(0, e));
+}
+
+std::string CutUtf8(std::string_view text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (chars == maxChars) return std::string(text.substr(0, i));
+    ++chars;
+  }
+  return std::string(text);
 }
 
 }  // namespace kv

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "common/krvrun.h"
+#include "common/rows.h"
 #include "common/temra.h"
-#include "platform/host/sql/connection.h"
 #include "platform/toolkit/browse_impl.h"
 
 namespace kv::tk {
@@ -93,10 +93,8 @@ bool Browse::Refresh() {
   std::string keep = SelectedKey();
   int position = window_ ? window_->List(list_).Selected() : 0;
   error_.clear();
-  sql::Connection* db = ThreadConnection();
-  std::unique_ptr<sql::Cursor> cursor = db ? db->Query(Statement()) : nullptr;
+  std::unique_ptr<RowReader> cursor = ReadRows(Statement(), error_);
   if (!cursor) {
-    error_ = db ? db->ErrorText() : FileError();
     ShowDatabaseError(error_);
     return false;
   }
@@ -191,10 +189,10 @@ void Browse::ShowMark(int row) {
 
 void Browse::LoadMarks() {
   if (usage_ == 0) return;
-  sql::Connection* db = ThreadConnection();
-  if (!db) return;
-  auto cursor = db->Query("select id from zaznaczone where id_sesji = " + SqlLiteral(Glo().ID_UZYTKOWNIKA) +
-                          " and uzycie = " + SqlLiteral(usage_));
+  std::string error;
+  auto cursor = ReadRows("select id from zaznaczone where id_sesji = " + SqlLiteral(Glo().ID_UZYTKOWNIKA) +
+                             " and uzycie = " + SqlLiteral(usage_),
+                         error);
   if (!cursor) return;
   while (cursor->Next()) {
     auto d = Decimal::Parse(cursor->ColumnText(0));

@@ -12,7 +12,7 @@
 #include "common/temra.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
-#include "platform/host/sql/connection.h"
+#include "platform/host/runtime/thread_connection.h"
 
 namespace kv::testing {
 

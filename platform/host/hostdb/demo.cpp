@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/hostdb/procedures.h"
 #include "platform/host/hostdb/sql_util.h"

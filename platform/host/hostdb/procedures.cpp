@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/hostdb/sql_util.h"
 

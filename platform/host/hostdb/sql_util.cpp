@@ -1,27 +1,10 @@
 #include "platform/host/hostdb/sql_util.h"
 
-#include <cctype>
 #include <cstdlib>
 
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 namespace kv::hostdb::detail {
-
-std::string Quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '\'';
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
-std::string Num(int64_t value) { return std::to_string(value); }
-
-std::string Num(double value) { return kv::Decimal::FromDouble(value).ToString(); }
 
 // Civil-from-days over the proleptic Gregorian calendar (days since 1970-01-01).
 CivilDate DateOfDay(int64_t dayNumber) {
@@ -94,14 +77,6 @@ int64_t ToInt(const std::optional<std::string>& text) {
 }
 
 std::string ToText(const std::optional<std::string>& text) { return text ? *text : std::string(); }
-
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 // Savepoints nest, so a procedure called inside the caller's transaction stays a part of it.
 Savepoint::Savepoint(kv::sql::Connection& db) : db_(db) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/krvrun.h"
+#include "common/text.h"
 #include "platform/host/sql/connection.h"
 
 namespace kv::hostdb::detail {
@@ -16,9 +18,10 @@ inline constexpr int64_t kUnixEpochDay = 25567;
 // Host day numbers count this many days more than the database's.
 inline constexpr int64_t kHostDayOffset = 36163;
 
-std::string Quote(std::string_view text);  // 'text' with every quote doubled
-std::string Num(int64_t value);
-std::string Num(double value);             // plain decimal form, at most 6 places
+// Literals by the runtime's one rule (common/krvrun.h).
+inline std::string Quote(std::string_view text) { return SqlText(text); }
+inline std::string Num(int64_t value) { return SqlLiteral(value); }
+inline std::string Num(double value) { return SqlLiteral(value); }
 
 struct CivilDate {
   int year;
@@ -41,7 +44,6 @@ bool Exec(kv::sql::Connection& db, std::string_view sql, std::string& error);
 double ToDouble(const std::optional<std::string>& text);  // NULL or no number: 0
 int64_t ToInt(const std::optional<std::string>& text);    // whole part
 std::string ToText(const std::optional<std::string>& text);
-std::string Trim(std::string_view text);
 
 // A savepoint on the connection: rolled back when it goes out of scope without Commit().
 class Savepoint {

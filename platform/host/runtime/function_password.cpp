@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/krvrun.h"
+#include "common/text.h"
 #include "platform/host/runtime/text_util.h"
+#include "platform/host/runtime/thread_connection.h"
 #include "platform/host/runtime/thread_state.h"
 
 namespace kv {
@@ -78,9 +80,9 @@ enum class Lookup { None, Set, Broken };
 Lookup FindPassword(std::string_view function, StoredPassword& stored) {
   std::optional<std::vector<std::string>> row = runtime::QueryRow(
       "select SOL, SKROT, ITERACJE from HASLO_FUNKCJI where NAZWA_FUNKCJI = " + SqlText(function));
-  if (!row || row->size() < 3 || runtime::Trim((*row)[1]).empty()) return Lookup::None;
+  if (!row || row->size() < 3 || Trim((*row)[1]).empty()) return Lookup::None;
   stored.iterations = static_cast<int>(runtime::ParseLong((*row)[2]));
-  if (!FromHex(runtime::Trim((*row)[0]), stored.salt) || !FromHex(runtime::Trim((*row)[1]), stored.hash) ||
+  if (!FromHex(Trim((*row)[0]), stored.salt) || !FromHex(Trim((*row)[1]), stored.hash) ||
       stored.iterations < 1 || stored.hash.size() != kHashBytes) {
     return Lookup::Broken;  // a damaged row locks the function rather than opening it
   }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/temra.h"
+#include "common/text.h"
 #include "platform/host/runtime/text_util.h"
 
 namespace kv {
@@ -34,9 +35,9 @@ std::vector<Section> Parse(std::istream& in) {
   std::string raw;
   while (std::getline(in, raw)) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::string line = runtime::Trim(raw);
+    const std::string line = Trim(raw);
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      sections.push_back({runtime::Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
+      sections.push_back({Trim(std::string_view(line).substr(1, line.size() - 2)), {}});
       continue;
     }
     const std::size_t eq = line.find('=');
@@ -45,7 +46,7 @@ std::vector<Section> Parse(std::istream& in) {
       continue;
     }
     sections.back().lines.push_back(
-        {runtime::Trim(std::string_view(line).substr(0, eq)), runtime::Trim(std::string_view(line).substr(eq + 1)), {}});
+        {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1)), {}});
   }
   return sections;
 }

@@ -8,6 +8,7 @@
 
 #include "common/krvrun.h"
 #include "common/temra.h"
+#include "common/text.h"
 #include "platform/host/runtime/text_util.h"
 #include "platform/host/runtime/thread_state.h"
 
@@ -25,13 +26,13 @@ std::string POBIERZPARAMKONF(std::string_view key, std::string_view level) {
       std::optional<std::string> own = QueryValue(
           "select WARTOSC from PARAMETR_KONF where KLUCZ = " + keyLiteral +
           " and POZIOM = 'u' and ID_UZYTKOWNIKA = " + UserLiteral());
-      if (own) return runtime::TrimRight(*own);
+      if (own) return TrimRight(*own);
     } else if (lvl != "s") {
       return {};
     }
     std::optional<std::string> system =
         QueryValue("select WARTOSC from PARAMETR_KONF where KLUCZ = " + keyLiteral + " and POZIOM = 's'");
-    return system ? runtime::TrimRight(*system) : std::string{};
+    return system ? TrimRight(*system) : std::string{};
   } catch (const std::exception&) {
     return {};
   }
@@ -63,7 +64,7 @@ int32_t POBIERZFORMATNUMERACJI(uint8_t documentClass, int32_t typeId, int32_t se
         " and (ID_REJESTRU = " + second + " or ID_REJESTRU = 0)" +
         " order by case when ID_REJESTRU = " + second + " then 0 else 1 end");
     if (!row || row->size() < 4) return 0;
-    format = runtime::CutUtf8((*row)[0], 49);
+    format = CutUtf8((*row)[0], 49);
     flag1 = static_cast<uint8_t>(runtime::ParseLong((*row)[1]));
     flag2 = static_cast<uint8_t>(runtime::ParseLong((*row)[2]));
     flag3 = static_cast<uint8_t>(runtime::ParseLong((*row)[3]));
@@ -76,7 +77,7 @@ int32_t POBIERZFORMATNUMERACJI(uint8_t documentClass, int32_t typeId, int32_t se
 double POBIERZSTAWKEVAT(std::string_view symbol) {
   try {
     std::optional<std::string> rate = QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " +
-                                                 SqlText(runtime::TrimRight(symbol)));
+                                                 SqlText(TrimRight(symbol)));
     return rate ? runtime::ParseDouble(*rate) : 0.0;
   } catch (const std::exception&) {
     return 0.0;
@@ -84,7 +85,7 @@ double POBIERZSTAWKEVAT(std::string_view symbol) {
 }
 
 double WAL_POBIERZPRZELICZNIK(std::string_view symbol, std::string_view /*table*/, int32_t hostDay) {
-  const std::string sym = runtime::TrimRight(symbol);
+  const std::string sym = TrimRight(symbol);
   if (sym.empty() || runtime::AsciiLower(sym) == "pln") return 1.0;
   try {
     // The rate of a day holds from its first moment: rows dated before the next day count.

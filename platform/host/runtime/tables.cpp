@@ -9,6 +9,7 @@
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
+#include "common/text.h"
 #include "platform/host/runtime/text_util.h"
 #include "platform/host/runtime/thread_state.h"
 
@@ -68,7 +69,7 @@ std::string FormatDbDay(int64_t day) {
 }
 
 bool IsNumber(std::string_view text) {
-  const std::string t = runtime::Trim(text);
+  const std::string t = Trim(text);
   if (t.empty()) return false;
   std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
   bool digits = false, dot = false;
@@ -255,7 +256,7 @@ std::string RecordBuffer::Literal(std::string_view field) const {
   if (!f || f->null) return "NULL";
   switch (f->kind) {
     case Kind::Date:
-      if (f->numeric && IsNumber(f->value)) return runtime::Trim(f->value);
+      if (f->numeric && IsNumber(f->value)) return Trim(f->value);
       if (std::optional<double> day = ParseDbDate(f->value)) return SqlLiteral(*day);
       return SqlText(f->value);
     case Kind::Integer:

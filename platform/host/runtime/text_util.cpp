@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "common/text.h"
+
 namespace kv::runtime {
 
 std::string AsciiLower(std::string_view text) {
@@ -12,20 +14,6 @@ std::string AsciiLower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-std::string TrimRight(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return std::string(text.substr(0, n));
-}
-
-std::string Trim(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
-  return std::string(text.substr(b, e - b));
 }
 
 double ParseDouble(std::string_view text) {
@@ -43,17 +31,6 @@ int64_t ParseLong(std::string_view text) {
   double value = ParseDouble(text);
   if (value >= 9.2e18 || value <= -9.2e18) return 0;
   return static_cast<int64_t>(value);
-}
-
-std::string CutUtf8(std::string_view text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == maxChars) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -6,6 +6,7 @@
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "platform/host/hostdb/hostdb.h"
+#include "platform/host/runtime/thread_connection.h"
 
 namespace kv::runtime {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/decimal.h"
-#include "platform/base/text.h"
+#include "common/decimal.h"
+#include "common/text.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/unicode.h"
 #include "platform/host/sql/values.h"

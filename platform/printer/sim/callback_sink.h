@@ -1,8 +1,8 @@
 #pragma once
 // Delivers a job's reports to the C callbacks of the caller, texts in CP1250.
 #include "common/fprn_records.h"
-#include "platform/base/handles.h"
-#include "platform/base/text.h"
+#include "common/handles.h"
+#include "common/text.h"
 #include "platform/printer/sim/server.h"
 
 namespace kv::printer {

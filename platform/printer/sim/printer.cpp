@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <sstream>
 
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/printer/sim/journal.h"
 
 namespace kv::printer {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/fprn_records.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 #include "platform/printer/sim/db.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/settings.h"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <set>
 
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/printer.h"
 

@@ -13,7 +13,7 @@
 
 #include "common/fprn_operations.h"
 #include "common/fprn_records.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/server.h"
 

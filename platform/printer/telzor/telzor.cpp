@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/printer/net/protocol.h"
 #include "platform/printer/sim/callback_sink.h"
 #include "platform/printer/sim/errors.h"

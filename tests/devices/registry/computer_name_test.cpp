@@ -10,7 +10,7 @@
 #include <string>
 
 #include "devices/registry/computer_name.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "devices/registry/ecr_types.h"
 #include "devices/kvscan.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fiscal/device/fprn_bill.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/device/fprn_codes.h"
-#include "platform/base/handles.h"
-#include "platform/base/text.h"
+#include "common/handles.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

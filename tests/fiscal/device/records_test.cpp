@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/fprn_records.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {

@@ -18,7 +18,7 @@
 #include "common/temra_files.h"
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/module/kvfprn_main.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/printer/sim/printer.h"
 #include "platform/toolkit/session.h"

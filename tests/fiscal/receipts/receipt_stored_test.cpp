@@ -12,7 +12,7 @@
 #include "fiscal/windows/dlg_endbill.h"
 #include "fiscal/receipts/receipt_common.h"
 #include "fiscal/receipts/receipt_stored.h"
-#include "platform/host/sql/connection.h"
+#include "platform/host/runtime/thread_connection.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {

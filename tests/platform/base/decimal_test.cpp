@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 
 namespace kv {
 namespace {
@@ -36,6 +36,17 @@ TEST(Decimal, ArithmeticIsExact) {
   EXPECT_EQ(Decimal::FromDouble(0.1 + 0.2).ToString(), "0.3");
   EXPECT_EQ(D("1.005").ToString(2), "1.01");
   EXPECT_EQ(D("-3").ToString(2), "-3.00");
+}
+
+TEST(Decimal, FormatDecimalCommaRoundsToItsPlaces) {
+  struct Case { const char* value; int places; const char* text; };
+  const Case cases[] = {
+      {"12.5", 2, "12,50"},   {"-0.25", 2, "-0,25"},     {"1234567.891", 2, "1234567,89"},
+      {"2.345", 2, "2,35"},   {"-2.345", 2, "-2,35"},    {"-0.004", 2, "0,00"},
+      {"3.4567", 4, "3,4567"}, {"3.45675", 4, "3,4568"}, {"7.5", 0, "8"},
+      {"23", 2, "23,00"},     {"0.1", 6, "0,100000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDecimalComma(D(c.value), c.places), c.text) << c.value;
 }
 
 TEST(Decimal, RecordRounding) {

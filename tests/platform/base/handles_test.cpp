@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/handles.h"
+#include "common/handles.h"
 
 namespace kv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/base/text.h"
+#include "common/text.h"
 
 namespace kv {
 namespace {
@@ -35,6 +35,49 @@ TEST(CString, CutsAfterConversionAndTerminates) {
 TEST(CString, ReadsUnterminatedFieldWithinItsSize) {
   char field[3] = {'a', 'b', 'c'};
   EXPECT_EQ(GetCString(field), "abc");
+}
+
+TEST(TextHelpers, TrimTakesWhiteSpaceFromBothEndsAndTrimRightOnlyTrailingBlanks) {
+  struct Case {
+    std::string_view text;
+    std::string_view trimmed;
+    std::string_view trimmedRight;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"   ", "", ""},
+      {"abc", "abc", "abc"},
+      {"  a b  ", "a b", "  a b"},
+      {"\t x \r\n", "x", "\t x \r\n"},  // a line read from a file; a padded field only pads with blanks
+      {"\v\fx\t", "x", "\v\fx\t"},
+      {"karta kredytowa      ", "karta kredytowa", "karta kredytowa"},
+      {" żółw ", "żółw", " żółw"},
+      {std::string_view("a\0 ", 3), std::string_view("a\0", 2), std::string_view("a\0", 2)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Trim(c.text), c.trimmed) << '"' << c.text << '"';
+    EXPECT_EQ(TrimRight(c.text), c.trimmedRight) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextHelpers, CutUtf8KeepsWholeCharacters) {
+  struct Case {
+    std::string_view text;
+    std::size_t chars;
+    std::string_view cut;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 10, "abc"},
+      {"żółw", 2, "żó"},        // two bytes each
+      {"a€b", 2, "a€"},         // three bytes
+      {"x😀y", 2, "x😀"},       // four bytes
+      {"\x80\x80" "ab", 1, "\x80\x80" "a"},  // stray continuation bytes stay with the character before
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutUtf8(c.text, c.chars), c.cut) << c.text << " / " << c.chars;
 }
 
 }  // namespace

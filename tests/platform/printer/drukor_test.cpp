@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/drukor.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 #include "platform/printer/sim/printer.h"
 #include "tests/platform/printer/printer_fixture.h"
 #include "tests/platform/printer/records.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/fprn_records.h"
-#include "platform/base/text.h"
+#include "common/text.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/fprn_records.h"
-#include "platform/base/handles.h"
-#include "platform/base/text.h"
+#include "common/handles.h"
+#include "common/text.h"
 #include "tests/platform/printer/printer_fixture.h"
 
 namespace kv::testing {

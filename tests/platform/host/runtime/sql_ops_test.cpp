@@ -5,6 +5,7 @@
 #include <latch>
 #include <thread>
 
+#include "common/rows.h"
 #include "common/temra_files.h"
 #include "tests/platform/host/runtime/runtime_fixture.h"
 
@@ -52,6 +53,29 @@ TEST(SqlLiteralTest, WritesEveryValueAsALiteralOfItsType) {
       {SqlText("Zażółć"), "'Zażółć'"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.literal, c.expected);
+}
+
+TEST_F(SqlOpsTest, ReadRowsLeavesTheOpenSelectionTheErrorAndTheLogAlone) {
+  ASSERT_EQ(EXECSQL("select ID from T order by ID"), 0);
+  ASSERT_TRUE(NextSqlRow());
+  EnableStatementLog(true);
+  ClearStatementLog();
+  std::string error;
+  auto rows = ReadRows("select NAZWA, ILOSC from T where ID > 3 order by ID", error);
+  ASSERT_NE(rows, nullptr) << error;
+  EXPECT_EQ(rows->ColumnCount(), 2);
+  std::vector<std::string> read;
+  while (rows->Next()) read.push_back(std::string(rows->ColumnText(0)) + "/" + std::string(rows->ColumnText(1)));
+  EXPECT_FALSE(rows->Failed());
+  EXPECT_EQ(read, (std::vector<std::string>{"n4/6", "n5/7.5"}));
+
+  EXPECT_EQ(ReadRows("select NIEMA from T", error), nullptr);
+  EXPECT_NE(error.find("NIEMA"), std::string::npos) << error;
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_TRUE(StatementLog().empty());
+  EnableStatementLog(false);
+  EXPECT_EQ(VAX().Column(1), "1");
+  EXPECT_EQ(Rest(), (std::vector<std::string>{"2", "3", "4", "5"}));
 }
 
 TEST_F(SqlOpsTest, ExecsqlOpensRowsReadRowByRowAndTheEndIsAnError) {

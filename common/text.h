@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 inside the code, code page 1250 in fixed-layout records: one converter both ways.
+// Also the few text helpers every layer needs, so that each exists once (libkvbase).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,5 +24,13 @@ template <std::size_t N>
 void PutCString(char (&field)[N], std::string_view utf8) { PutCString(field, N, utf8); }
 template <std::size_t N>
 std::string GetCString(const char (&field)[N]) { return GetCString(field, N); }
+
+// Without white space (blank, tab, CR, LF, VT, FF) at either end.
+KV_EXPORT std::string Trim(std::string_view text);
+// Without trailing blanks: the padding of the host's fixed-width texts, which its database
+// ignores when it compares.
+KV_EXPORT std::string TrimRight(std::string_view text);
+// At most maxChars characters of a UTF-8 text, cut before a whole character.
+KV_EXPORT std::string CutUtf8(std::string_view text, std::size_t maxChars);
 
 }  // namespace kv

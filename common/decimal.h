@@ -50,6 +50,10 @@ class KV_EXPORT Decimal {
   int64_t units_ = 0;
 };
 
+// The value rounded half away from zero to the places, with a decimal comma and no
+// grouping: "12,50", "-0,25", "3" with no places. The form the system prints and shows.
+KV_EXPORT std::string FormatDecimalComma(Decimal value, int places);
+
 // Rounds a double as the records want it: amounts to 0.01, quantities to 0.0001.
 KV_EXPORT double RoundAmount(double value);
 KV_EXPORT double RoundQuantity(double value);
