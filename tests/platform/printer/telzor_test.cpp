@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 
 #include "common/telzor.h"
-#include "platform/base/decimal.h"
+#include "common/decimal.h"
 #include "platform/printer/net/protocol.h"
 #include "platform/printer/net/remote_server.h"
 #include "platform/printer/sim/errors.h"
