@@ -618,12 +618,8 @@ class SqliteConnection final : public Connection {
       core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
       return nullptr;
     }
-    bool nested = !sqlite3_get_autocommit(core_->db);
-    if (!Plain(nested ? "SAVEPOINT kv_procedure" : "BEGIN IMMEDIATE")) {
-      if (!core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return nullptr;
-      core_->DetachCursors();
-      if (!Plain("BEGIN IMMEDIATE")) return nullptr;
-    }
+    kv::Transaction<Connection> transaction(*this);
+    if (!transaction.ok()) return nullptr;
     std::optional<RowSet> result;
     std::string error;
     bool ok = false;
@@ -635,20 +631,12 @@ class SqliteConnection final : public Connection {
       error = "The procedure failed.";
     }
     if (!ok) {
-      if (nested) {
-        Plain("ROLLBACK TO kv_procedure");
-        Plain("RELEASE kv_procedure");
-      } else {
-        Plain("ROLLBACK");
-      }
+      transaction.Rollback();
       core_->SetError(SQLITE_ERROR, error.empty() ? "The procedure " + call.procedure + " failed." : error);
       return nullptr;
     }
     int64_t changed = core_->changedRows;
-    if (!Plain(nested ? "RELEASE kv_procedure" : "COMMIT")) {
-      if (!nested) Plain("ROLLBACK");
-      return nullptr;
-    }
+    if (!transaction.Commit()) return nullptr;
     core_->ClearError();
     core_->changedRows = changed;
     return std::make_unique<RowSetCursor>(result ? std::move(*result) : RowSet{});
