@@ -16,6 +16,7 @@
 
 #include "common/krvrun.h"
 #include "common/temra_files.h"
+#include "common/transaction.h"
 #include "host/commands.h"
 #include "host/host_database.h"
 #include "host/host_receipt.h"
@@ -47,27 +48,6 @@ int64_t FirstId(const std::string& query) {
   return value.empty() ? 0 : std::stoll(value);
 }
 
-// One transaction on the thread's connection; rolled back unless committed.
-class Transaction {
- public:
-  Transaction() : db_(ThreadConnection()) { ok_ = db_ && db_->ExecuteScript("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (ok_) db_->ExecuteScript("ROLLBACK");
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  bool ok() const { return ok_; }
-  bool Commit() {
-    if (!ok_) return false;
-    ok_ = false;
-    return db_->ExecuteScript("COMMIT");
-  }
-
- private:
-  sql::Connection* db_;
-  bool ok_ = false;
-};
-
 std::vector<std::string> Columns(const std::string& table) {
   std::vector<std::string> columns;
   if (EXECSQL("select * from " + table + " where 1 = 0") == 0)
@@ -95,7 +75,7 @@ bool CopyRows(const std::string& table, const std::string& where, int64_t from,
 // A fresh, unprinted copy of the demo's first receipt; its id, or 0.
 int64_t CopyOfTheFirstReceipt(std::string& number) {
   const int64_t source = hostdb::demo::kReceiptDocumentId;
-  Transaction transaction;
+  SqlTransaction transaction;
   if (!transaction.ok()) return 0;
   const int64_t id = FirstId("select max(ID_DOKUMENTU_HANDLOWEGO) + 1 from DOKUMENT_HANDLOWY");
   const int64_t stock = FirstId("select max(ID_DOK_MAGAZYNOWEGO) + 1 from DOKUMENT_MAGAZYNOWY");

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <initializer_list>
 #include <mutex>
 #include <thread>
 
 #include "common/drukor.h"
 #include "common/telzor.h"
+#include "fiscal/device/fprn_capabilities.h"
 #include "fiscal/device/fprn_codes.h"
 #include "common/decimal.h"
 #include "common/handles.h"
@@ -18,26 +18,6 @@
 
 namespace kv {
 namespace {
-
-// A list of type ids and closed ranges of them.
-struct TypeRange {
-  int32_t first;
-  int32_t last;
-  constexpr TypeRange(int32_t one) : first(one), last(one) {}
-  constexpr TypeRange(int32_t from, int32_t to) : first(from), last(to) {}
-};
-
-bool InList(uint32_t type, std::initializer_list<TypeRange> list) {
-  for (const TypeRange& r : list)
-    if (static_cast<int32_t>(type) >= r.first && static_cast<int32_t>(type) <= r.last) return true;
-  return false;
-}
-
-bool InFamily(uint32_t type, std::initializer_list<int32_t> families) {
-  for (int32_t f : families)
-    if (FPrnFamilyHas(f, static_cast<int32_t>(type))) return true;
-  return false;
-}
 
 // The amount right-aligned in 14 characters, two decimals, a decimal comma.
 std::string AmountField(double value) {
@@ -57,19 +37,6 @@ char* FootLine(FPRN_BILLEND& e, size_t i) {
 uint32_t& FootCode(FPRN_BILLEND& e, size_t i) {
   uint32_t* codes[] = {&e.NNOMSG1, &e.NNOMSG2, &e.NNOMSG3, &e.NNOMSG4, &e.NNOMSG5, &e.NNOMSG6};
   return *codes[i];
-}
-
-enum class FooterGroup { A, B, C, D };
-
-FooterGroup FooterGroupOf(uint32_t type, bool wholeBill) {
-  if (type == 230) return wholeBill ? FooterGroup::A : FooterGroup::B;
-  if (InList(type, {221, 222, 226, 227, 229, 233, 234, 235, 238, 241, 242, 243, 257, 258, 262}) ||
-      InFamily(type, {243, 238, 253}))
-    return FooterGroup::A;
-  if (InList(type, {200, 201, 202, 206, 207, 208, 209, 213, 214, 215, 216, 219, 220, 223, 239}))
-    return FooterGroup::B;
-  if (InList(type, {203, 204, 231, 240, 259, 260})) return FooterGroup::C;
-  return FooterGroup::D;
 }
 
 }  // namespace
@@ -257,10 +224,11 @@ int32_t FPrnClass::IsInFamily(int32_t family) const {
 
 int32_t FPrnClass::AcceptsTransferPayment(std::string_view paymentForm) const {
   if (Trim(paymentForm) != "przelew") return 0;
-  return InList(M_NTYPE, {203, 204, 222, 223, {226, 235}, 237, 238, {240, 253}, 255, {257, 265}}) ? 1 : 0;
+  return FPrnCapabilitiesOf(M_NTYPE).transferPayment ? 1 : 0;
 }
 
 int32_t FPrnClass::FillConnection(FPRN_CONNECT& c) const {
+  const FPrnCapabilities capabilities = FPrnCapabilitiesOf(M_NTYPE);
   c.PPROGRESSFUNC = progressHandle_.For(M_PPROGRESSFUNC);
   c.NTYPE = M_NTYPE;
   c.NEPROM = 1;
@@ -269,7 +237,7 @@ int32_t FPrnClass::FillConnection(FPRN_CONNECT& c) const {
   c.NBAUD = M_NBAUD;
   c.NTIMEOUT = 5;
   c.NREPEAT = 3;
-  if (M_NTYPE == 263 || M_NTYPE == 264) {
+  if (capabilities.networkPort) {
     c.NMUX = M_NMUX;
     c.NCHANNEL = M_NCHANNEL;
     PutCString(c.CSERIALNUMBER, M_CSERIALNUMBER);
@@ -280,44 +248,30 @@ int32_t FPrnClass::FillConnection(FPRN_CONNECT& c) const {
     PutCString(c.CSERIALNUMBER, "");
     PutCString(c.CHOSTNAME, "");
   }
-  if (InList(M_NTYPE, {{200, 204}, {206, 209}, {213, 216}, {219, 223}, 226, 227, {229, 235}, {237, 245}, 252, 253,
-                       {257, 265}}))
-    return 1;
-  if (InList(M_NTYPE, {205, 210, 211, 217, 225})) {
-    c.NBAUD = 4800;
-    return 1;
-  }
-  if (M_NTYPE == 236) {
-    c.NBAUD = 9600;
-    return 1;
-  }
-  if (M_NTYPE == 212) return 0;
-  if (InFamily(M_NTYPE, {240, 253})) return 1;
-  for (int32_t family : {243, 238, 206, 219, 232}) {
-    if (FPrnFamilyHas(family, static_cast<int32_t>(M_NTYPE))) {
-      c.NTYPE = static_cast<uint32_t>(family);
-      return 1;
-    }
-  }
-  return 0;
+  const FPrnConnectionRule& rule = capabilities.connection;
+  if (!rule.supported) return 0;
+  c.NTYPE = rule.sentType;
+  if (rule.baud != 0) c.NBAUD = rule.baud;
+  return 1;
 }
 
 FPRN_BILLHEAD FPrnClass::BuildBillHead(const FPrnBillClass& bill) const {
   FPRN_BILLHEAD h{};
   h.NCNTLINES = M_NCNTHLINES;
   for (size_t i = 0; i < M_CHLINE.size(); ++i) PutCString(HeadLine(h, i), 64, M_CHLINE[i]);
-  if (InList(M_NTYPE, {222, 227, 235, 241})) {
-    h.NCNTLINES = 0;
-  } else if (InList(M_NTYPE, {200, 201, 202, 206, 207, 208, 209, 213, 214, 215, 216, 220, 221, 223, 226, 229, 230,
-                              233, 234, 238, 257, 258})) {
-    h.NCNTLINES = 3;
-  } else if (M_NTYPE == 219 || M_NTYPE == 239) {
-    h.NCNTLINES = 3;
-    PutCString(h.CLINE1, "");
-  } else if (InList(M_NTYPE, {203, 204, 205, 210, 211, 217, 225, 231, 232, 236, 237, 240, 242, 243, 262})) {
-    // the configured count
-  } else if (InFamily(M_NTYPE, {238})) {
-    h.NCNTLINES = 3;
+  switch (FPrnCapabilitiesOf(M_NTYPE).header) {
+    case FPrnHeaderRule::NoLines:
+      h.NCNTLINES = 0;
+      break;
+    case FPrnHeaderRule::ThreeLines:
+      h.NCNTLINES = 3;
+      break;
+    case FPrnHeaderRule::ThreeLinesNoFirst:
+      h.NCNTLINES = 3;
+      PutCString(h.CLINE1, "");
+      break;
+    case FPrnHeaderRule::Configured:
+      break;
   }
   if (bill.M_NINVOICEMODE == 1) {
     h.NINVOICEMODE = 1;
@@ -348,24 +302,25 @@ FPRN_BILLEND FPrnClass::BuildBillEnd(BILL_TOTAL& total, bool wholeBill) const {
   PutCString(e.CNOCARD, "123456789012345678901");
   std::string noBill = GetCString(total.CNOBILL);
 
-  switch (FooterGroupOf(M_NTYPE, wholeBill)) {
-    case FooterGroup::A:
+  const FPrnCapabilities capabilities = FPrnCapabilitiesOf(M_NTYPE);
+  switch (capabilities.Footer(wholeBill ? FPrnBillOperation::WholeBill : FPrnBillOperation::EndBill)) {
+    case FPrnFooterRule::ThreeLines:
       e.NCNTLINES = 3;
       if (M_LNOBILL == 0) std::memset(total.CNOBILL, 0, sizeof total.CNOBILL);
       break;
-    case FooterGroup::B:
+    case FPrnFooterRule::SystemNumber:
       e.NCNTLINES = 5;
       if (M_LNOBILL == 1) {
         if (M_NNOLINE >= 2 && M_NNOLINE <= 5) {
           PutCString(FootLine(e, M_NNOLINE - 1), 64, "NUMER Z SYSTEMU : " + noBill);
-        } else if (M_NTYPE == 219 || M_NTYPE == 239) {
+        } else if (capabilities.hashSystemNumber) {
           PutCString(e.CLINE1, "#" + noBill);
         } else {
           PutCString(e.CLINE1, "NUMER Z SYSTEMU : " + noBill);
         }
       }
       break;
-    case FooterGroup::C: {
+    case FPrnFooterRule::PaymentLines: {
       uint32_t n = 0;
       auto add = [&](uint32_t code, const std::string& line) {
         if (n >= 6) return;
@@ -393,13 +348,13 @@ FPRN_BILLEND FPrnClass::BuildBillEnd(BILL_TOTAL& total, bool wholeBill) const {
       if (change > 0) add(FPrnMessageCode::kChange, std::string(15, ' ') + AmountField(change));
       if (M_LNOBILL == 1) {
         add(FPrnMessageCode::kSystemNumber, "Z SYSTEMU : " + noBill);
-        if ((M_NTYPE == 259 || M_NTYPE == 260) && M_LPRINTNOSYSBARCODE == 1)
+        if (capabilities.systemNumberBarcode && M_LPRINTNOSYSBARCODE == 1)
           add(FPrnMessageCode::kSystemBarcode, noBill);
       }
       e.NCNTLINES = n;
       break;
     }
-    case FooterGroup::D:
+    case FPrnFooterRule::Configured:
       break;
   }
   return e;

@@ -11,6 +11,7 @@
 #include "common/temra_files.h"
 #include "common/text.h"
 #include "devices/kvscan.h"
+#include "fiscal/device/fprn_capabilities.h"
 
 namespace kv {
 namespace {
@@ -103,7 +104,7 @@ int32_t FPrnLoadFromEcr(FPrnClass& d) {
   d.M_NTYPE = RealToUlong(ecr.GetReal("ID_TYPU"));
   d.M_NCOM = RealToUlong(ecr.GetReal("COM"));
   d.M_NBAUD = RealToUlong(ecr.GetReal("BAUD"));
-  if (d.M_NTYPE == 263 || d.M_NTYPE == 264) {
+  if (FPrnCapabilitiesOf(d.M_NTYPE).networkPort) {
     d.M_NMUX = RealToUlong(ecr.GetReal("MUX"));
     d.M_NCHANNEL = RealToUlong(ecr.GetReal("CHANNEL"));
     d.M_CDYNIP_HOSTNAME = Text(ecr, "DYN_IP_HOST", 256);

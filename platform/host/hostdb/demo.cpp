@@ -128,35 +128,6 @@ class Script {
   std::string error_;
 };
 
-// The whole generation is one transaction; it rolls back unless committed.
-class Transaction {
- public:
-  explicit Transaction(Connection& db) : db_(db) {
-    active_ = db_.ExecuteScript("PRAGMA cache_size = -262144; BEGIN IMMEDIATE");
-    if (!active_) error_ = db_.ErrorText();
-  }
-  ~Transaction() {
-    if (active_) db_.ExecuteScript("ROLLBACK");
-  }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  bool ok() const { return active_; }
-  bool Commit() {
-    if (!active_) return false;
-    active_ = false;
-    if (db_.ExecuteScript("COMMIT")) return true;
-    error_ = db_.ErrorText();
-    db_.ExecuteScript("ROLLBACK");
-    return false;
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  Connection& db_;
-  bool active_ = false;
-  std::string error_;
-};
-
 // std::mt19937's sequence is fixed by the standard; the distributions are not, so the
 // ranges are taken by hand.
 class Random {
@@ -984,7 +955,9 @@ class DemoBuilder {
 }  // namespace
 
 bool GenerateDemoData(Connection& db, const DemoOptions& options, std::string& error) {
-  Transaction transaction(db);
+  // The whole generation is one transaction, with a cache that holds what it builds.
+  if (!db.ExecuteScript("PRAGMA cache_size = -262144")) return error = db.ErrorText(), false;
+  kv::Transaction<Connection> transaction(db);
   if (!transaction.ok()) return error = transaction.error(), false;
   DemoBuilder builder(db, options);
   if (!builder.Build(error)) return false;

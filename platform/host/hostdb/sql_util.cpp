@@ -78,23 +78,4 @@ int64_t ToInt(const std::optional<std::string>& text) {
 
 std::string ToText(const std::optional<std::string>& text) { return text ? *text : std::string(); }
 
-// Savepoints nest, so a procedure called inside the caller's transaction stays a part of it.
-Savepoint::Savepoint(kv::sql::Connection& db) : db_(db) {
-  active_ = db_.ExecuteScript("SAVEPOINT kv_hostdb");
-  if (!active_) error_ = db_.ErrorText();
-}
-
-Savepoint::~Savepoint() {
-  if (active_) db_.ExecuteScript("ROLLBACK TO kv_hostdb; RELEASE kv_hostdb");
-}
-
-bool Savepoint::Commit() {
-  if (!active_) return false;
-  active_ = false;
-  if (db_.ExecuteScript("RELEASE kv_hostdb")) return true;
-  error_ = db_.ErrorText();
-  db_.ExecuteScript("ROLLBACK TO kv_hostdb; RELEASE kv_hostdb");
-  return false;
-}
-
 }  // namespace kv::hostdb::detail

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the host database's own C++ code: literals, reading rows through a
-// connection, a savepoint that rolls back unless committed, and day-number arithmetic.
+// connection, the transaction its procedures write in, and day-number arithmetic.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,21 +45,8 @@ double ToDouble(const std::optional<std::string>& text);  // NULL or no number: 
 int64_t ToInt(const std::optional<std::string>& text);    // whole part
 std::string ToText(const std::optional<std::string>& text);
 
-// A savepoint on the connection: rolled back when it goes out of scope without Commit().
-class Savepoint {
- public:
-  explicit Savepoint(kv::sql::Connection& db);
-  ~Savepoint();
-  Savepoint(const Savepoint&) = delete;
-  Savepoint& operator=(const Savepoint&) = delete;
-  bool ok() const { return active_; }
-  const std::string& error() const { return error_; }
-  bool Commit();
-
- private:
-  kv::sql::Connection& db_;
-  bool active_ = false;
-  std::string error_;
-};
+// Rolled back when it goes out of scope without Commit(); a savepoint inside the caller's
+// transaction, so a procedure called inside it stays a part of it.
+using Savepoint = kv::Transaction<kv::sql::Connection>;
 
 }  // namespace kv::hostdb::detail

@@ -484,6 +484,20 @@ class SqliteConnection final : public Connection {
     return true;
   }
 
+  bool InTransaction() const override { return !sqlite3_get_autocommit(core_->db); }
+
+  // Leaves the error state as it was on success: a rollback after a failure keeps its text.
+  bool RunTransactionStep(TransactionStep step) override {
+    const std::string text(SqliteTransactionText(step));
+    // What is rolled back may have changed the tables the translations looked at.
+    if (step == TransactionStep::Rollback || step == TransactionStep::RollbackToSavepoint) translations_.Clear();
+    if (Plain(text.c_str())) return true;
+    if (step != TransactionStep::Begin || !core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return false;
+    core_->DetachCursors();
+    core_->ClearError();
+    return Plain(text.c_str());
+  }
+
  private:
   // Runs every statement of the text; the last one gives the cursor (when rows are wanted).
   // nullptr on a failure.
@@ -604,12 +618,8 @@ class SqliteConnection final : public Connection {
       core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
       return nullptr;
     }
-    bool nested = !sqlite3_get_autocommit(core_->db);
-    if (!Plain(nested ? "SAVEPOINT kv_procedure" : "BEGIN IMMEDIATE")) {
-      if (!core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return nullptr;
-      core_->DetachCursors();
-      if (!Plain("BEGIN IMMEDIATE")) return nullptr;
-    }
+    kv::Transaction<Connection> transaction(*this);
+    if (!transaction.ok()) return nullptr;
     std::optional<RowSet> result;
     std::string error;
     bool ok = false;
@@ -621,20 +631,12 @@ class SqliteConnection final : public Connection {
       error = "The procedure failed.";
     }
     if (!ok) {
-      if (nested) {
-        Plain("ROLLBACK TO kv_procedure");
-        Plain("RELEASE kv_procedure");
-      } else {
-        Plain("ROLLBACK");
-      }
+      transaction.Rollback();
       core_->SetError(SQLITE_ERROR, error.empty() ? "The procedure " + call.procedure + " failed." : error);
       return nullptr;
     }
     int64_t changed = core_->changedRows;
-    if (!Plain(nested ? "RELEASE kv_procedure" : "COMMIT")) {
-      if (!nested) Plain("ROLLBACK");
-      return nullptr;
-    }
+    if (!transaction.Commit()) return nullptr;
     core_->ClearError();
     core_->changedRows = changed;
     return std::make_unique<RowSetCursor>(result ? std::move(*result) : RowSet{});

@@ -81,19 +81,22 @@ void Db::Exec(std::string_view sql) {
   }
 }
 
-Transaction::Transaction(Db& db) : db_(db), guard_(db.Lock()) { db_.Exec("BEGIN IMMEDIATE"); }
-
-Transaction::~Transaction() {
-  if (done_) return;
+bool Db::RunTransactionStep(TransactionStep step, std::string& error) noexcept {
   try {
-    db_.Exec("ROLLBACK");
-  } catch (...) {
+    Exec(SqliteTransactionText(step));
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
   }
 }
 
+Transaction::Transaction(Db& db) : guard_(db.Lock()), transaction_(db) {
+  if (!transaction_.ok()) throw DbError(transaction_.error());
+}
+
 void Transaction::Commit() {
-  db_.Exec("COMMIT");
-  done_ = true;
+  if (!transaction_.Commit()) throw DbError(transaction_.error());
 }
 
 }  // namespace kv::printer

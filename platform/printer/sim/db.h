@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/transaction.h"
+
 namespace kv::printer {
 
 class DbError : public std::runtime_error {
@@ -50,6 +52,9 @@ class Db {
   void Exec(std::string_view sql);
   Stmt Prepare(std::string_view sql) { return Stmt(db_, sql); }
   int64_t LastId() const { return sqlite3_last_insert_rowid(db_); }
+  bool InTransaction() const { return !sqlite3_get_autocommit(db_); }
+  // One step of a transaction; false with the database's text instead of throwing.
+  bool RunTransactionStep(TransactionStep step, std::string& error) noexcept;
   // Held by a transaction for its whole length: one connection, several threads.
   std::recursive_mutex& Lock() { return lock_; }
 
@@ -58,19 +63,32 @@ class Db {
   std::recursive_mutex lock_;
 };
 
-// Rolls back unless committed.
+}  // namespace kv::printer
+
+namespace kv {
+template <>
+struct TransactionHooks<printer::Db> {
+  static bool IsOpen(printer::Db& db) { return db.InTransaction(); }
+  static bool Run(printer::Db& db, TransactionStep step, std::string& error) {
+    return db.RunTransactionStep(step, error);
+  }
+};
+}  // namespace kv
+
+namespace kv::printer {
+
+// Rolls back unless committed, holding the connection's lock for its whole length (taken
+// before it begins, let go after it ends). Throws DbError when it cannot begin or commit.
 class Transaction {
  public:
   explicit Transaction(Db& db);
-  ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
 
  private:
-  Db& db_;
   std::unique_lock<std::recursive_mutex> guard_;
-  bool done_ = false;
+  kv::Transaction<Db> transaction_;
 };
 
 }  // namespace kv::printer
