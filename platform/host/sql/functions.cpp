@@ -81,7 +81,13 @@ std::optional<int64_t> IntegerOf(sqlite3_context* ctx, sqlite3_value* v) {
   auto n = NumberOf(ctx, v);
   if (!n) return std::nullopt;
   if (n->isInteger) return n->integer;
-  return static_cast<int64_t>(std::trunc(n->real));
+  // A real beyond int64 (or NaN) has no integral value; converting it would be undefined.
+  double whole = std::trunc(n->real);
+  if (!(whole >= -9.2e18 && whole <= 9.2e18)) {
+    sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type bigint.", -1);
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(whole);
 }
 
 // ---- the date range, refused in the host database's words

@@ -124,6 +124,18 @@ TEST_F(Functions, DatesOutsideTheirRangeAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Rows(*db_, std::string("select ") + c.expr), c.expected) << c.expr;
 }
 
+// A length, a position or a count beyond any integer is refused, never converted undefined.
+TEST_F(Functions, WholeNumberArgumentsBeyondAnyIntegerAreRefused) {
+  const std::string overflow = "ERROR: Arithmetic overflow error converting expression to data type bigint.";
+  Check({
+      {"str(1.5, 1e300)", overflow.c_str()},
+      {"substring('abc', -1e300, 2)", overflow.c_str()},
+      {"replicate('a', 1e19)", overflow.c_str()},
+      {"round(2.5, 1e300)", overflow.c_str()},
+      {"str(2.5, 4e0, 1)", " 2.5"},
+  });
+}
+
 TEST(DayNumbers, OutsideTheRangeTheyPrintAsNumbers) {
   EXPECT_FALSE(InDateRange(1e300));
   EXPECT_FALSE(InDateRange(std::nan("")));
