@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "devices/exchange/selection.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/document.h"
+#include "fiscal/receipts/due.h"
+#include "fiscal/receipts/payment.h"
+#include "fiscal/receipts/positions.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {
@@ -142,6 +145,32 @@ const ItemCase kItemCases[] = {
      [](const BILL_ITEM& i) {
        EXPECT_EQ(i.NQUANTITY, 0.3333);
        EXPECT_EQ(i.NBRUTTO, 2);
+     }},
+    {"PriceKeepsItsFourPlaces",
+     [](PositionRow& r) {
+       r.ILOSC = D("2");
+       r.CENA_BRUTTO = D("3.4567");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NPRICE, 3.4567);
+       EXPECT_EQ(i.NXPRICE, 3.4567);
+       EXPECT_EQ(i.NBRUTTO, 6.91) << "6.9134, not 3.46 x 2";
+       EXPECT_EQ(i.NXBRUTTO, 6.91);
+       EXPECT_EQ(i.NMODE, 0u);
+     }},
+    {"DiscountedFourPlacePrice",
+     [](PositionRow& r) {
+       r.ILOSC = D("3");
+       r.CENA_BRUTTO = D("1.2345");
+       r.RABAT = D("-10");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NPRICE, 1.2345);
+       EXPECT_EQ(i.NBRUTTO, 3.70) << "3.7035";
+       EXPECT_EQ(i.NXPRICE, 1.11) << "1.11105";
+       EXPECT_EQ(i.NXBRUTTO, 3.33);
      }},
     {"ReturnablePackagingIssuedIsADeposit",
      [](PositionRow& r) {

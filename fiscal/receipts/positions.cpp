@@ -1,47 +1,19 @@
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/positions.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/krvrun.h"
-#include "common/msgbox.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "devices/exchange/selection.h"
+#include "fiscal/receipts/messages.h"
+#include "fiscal/receipts/receipt_text.h"
 #include "platform/base/text.h"
 
 namespace kv::receipt {
 namespace {
-
-std::string_view ClipRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return ClipRight(text);
-}
-
-// The first n characters of a UTF-8 text.
-std::string FirstChars(std::string_view text, std::size_t n) {
-  std::size_t bytes = 0;
-  for (std::size_t chars = 0; bytes < text.size() && chars < n; ++chars) {
-    ++bytes;
-    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
-  }
-  return std::string(text.substr(0, bytes));
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 Decimal Number(std::string_view column, int places) {
   return Decimal::Parse(column).value_or(Decimal()).Round(places);
@@ -49,74 +21,13 @@ Decimal Number(std::string_view column, int places) {
 
 int64_t Whole(std::string_view column) { return Number(column, 6).Truncate(0).Units() / Decimal::kScale; }
 
-uint8_t Byte(const RecordBuffer& r, const char* field) { return static_cast<uint8_t>(r.GetLong(field)); }
-
-Decimal Money(const RecordBuffer& r, const char* field, int places) {
-  return Decimal::FromDouble(r.GetReal(field)).Round(places);
-}
-
 const Decimal kHundred(100);
-
-double Amount(Decimal value) { return value.Round(2).ToDouble(); }
 
 }  // namespace
 
-// ---- the document
-
-bool SalesDocument::NetPriced() const { return ClipRight(pricingBasis) == "Netto"; }
-bool SalesDocument::Marked() const { return marker == 1 && markerOff != 1; }
-bool SalesDocument::SettlesItsOwnAdvances() const { return kind == 0 && advance > 0 && settlementId == id; }
-std::string SalesDocument::PaymentForm() const { return std::string(ClipRight(paymentForm)); }
-
-SalesDocument CurrentDocument() {
-  const RecordBuffer& r = DOKUMENT_HANDLOWY().Record();
-  SalesDocument d;
-  d.id = r.GetReal("ID_DOKUMENTU_HANDLOWEGO");
-  d.typeId = static_cast<int32_t>(r.GetLong("ID_TYPU"));
-  d.number = r.Get("NUMER");
-  d.receiptNumber = r.Get("NUMER_PARAGONU");
-  d.fiscalOk = Byte(r, "FISKALNY_OK");
-  d.paymentForm = r.Get("FORMA_PLATNOSCI");
-  d.dueDate = r.GetDate("TERMIN_PLAT");
-  d.issueDate = r.GetDate("DATA_WYSTAWIENIA");
-  d.gross = Money(r, "WARTOSC_BRUTTO", 4);
-  d.cashPaid = Money(r, "ZAPLACONO_GOTOWKA", 4);
-  d.contractor = r.GetReal("ID_KONTRAHENTA");
-  d.pricingBasis = r.Get("LICZONY_OD");
-  d.kind = Byte(r, "RODZAJ_DOKUMENTU");
-  d.advance = r.GetReal("WARTOSC_ZALICZKI");
-  d.settlementId = r.GetReal("ID_DOKUMENTU_ROZLICZENIA");
-  d.settlementRefused = Byte(r, "ZAKAZ_PARAGONU_ROZL");
-  d.marker = Byte(r, "ZNACZNIK_X");
-  d.markerOff = Byte(r, "ZNACZNIK_X_WYL");
-  d.specialRate = Byte(r, "STAWKA_SPECJALNA");
-  return d;
-}
-
-bool FetchDocument(int32_t id) {
-  TableFile& table = DOKUMENT_HANDLOWY();
-  // The host may hold the table open on this thread: it stays as the host left it.
-  if (!table.IsOpen() && !table.Open()) return false;
-  table.Record().SetLong("ID_DOKUMENTU_HANDLOWEGO", id);
-  return table.Fetch("DOKH:PK_DOKUMENT_HANDLOWY");
-}
-
-std::optional<Decimal> SumStoredDocument(const SalesDocument& doc) {
-  const std::string statement = "Call WX_SumujDokumentHandlowy(" + SqlLiteral(doc.id) + "," + SqlText("s") + "," +
-                                SqlText(doc.pricingBasis) + "," + SqlLiteral(1) + ")";
-  std::optional<Decimal> due;
-  if (EXECSQL(statement) == kErrNoError) {
-    NextVaxRow();
-    if (ErrorCode() == kErrNoError) due = Number(VAX().Column(2), 4);
-  }
-  if (!due) StopMessage(FileError());
-  CLOSESQL();
-  return due;
-}
-
 // ---- statements
 
-std::string BuildBillItemsSql(int32_t company, double documentId) {
+std::string BuildBillItemsSql(int32_t company, DocumentId documentId) {
   const std::string c = SqlLiteral(company);
   const std::string d = SqlLiteral(documentId);
   std::string q = "select p.NAZWA,      p.INDEKS_KATALOGOWY, p.OPIS,              p.KOD_VAT,           "
@@ -165,28 +76,34 @@ std::string BuildBillItemsSql(int32_t company, double documentId) {
   return q;
 }
 
-std::string GetBillItemsSql(double documentId) { return BuildBillItemsSql(Glo().ID_FIRMY, documentId); }
+std::string GetBillItemsSql(DocumentId documentId) { return BuildBillItemsSql(Glo().ID_FIRMY, documentId); }
 
-std::string PositionsCountSql(double documentId, bool advanceMode) {
+std::string PositionsCountSql(DocumentId documentId, bool advanceMode) {
   if (advanceMode)
     return "select count(*) from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(documentId);
   return "select count(*) from (" + GetBillItemsSql(documentId) + ") x";
 }
 
-std::string PositionsSql(double documentId, bool advanceMode) {
+std::string PositionsSql(DocumentId documentId, bool advanceMode) {
   if (advanceMode)
     return "select kod_vat, netto, vat from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = " +
            SqlLiteral(documentId);
   return GetBillItemsSql(documentId) + " order by p.ID_POZ_DOK_MAG";
 }
 
-std::string FinalUpdateSql(const std::string& number, double documentId) {
-  return "update dokument_handlowy set NUMER_PARAGONU=case isnull(numer_paragonu,'') when '' then " +
-         SqlText(number) + " else numer_paragonu end," + "FISKALNY_OK=1 where id_dokumentu_handlowego=" +
-         SqlLiteral(documentId);
+int32_t CountPositions(DocumentId documentId, bool advanceMode) {
+  int32_t count = 0;
+  if (EXECSQL(PositionsCountSql(documentId, advanceMode)) != kErrNoError) {
+    ShowDatabaseError();
+  } else {
+    NextVaxRow();
+    if (ErrorCode() == kErrNoError) count = static_cast<int32_t>(ToUlong(VAX().Column(1)));
+  }
+  CLOSESQL();
+  return count;
 }
 
-// ---- positions
+// ---- one row and its conversion
 
 PositionRow ReadPositionRow(const SelectionRow& row) {
   PositionRow p;
@@ -252,7 +169,9 @@ BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const 
   item.NFLOAT = row.PODZIELNA == 1 ? 1 : 0;
 
   const Decimal quantity = (row.ILOSC / row.PRZELICZNIK).Round(4);
-  const Decimal price = row.CENA_BRUTTO.Round(2);
+  // The unit price keeps the document's four places: the line's value is worked out from it,
+  // so the printed sum is the document's.
+  const Decimal price = row.CENA_BRUTTO;
   const Decimal gross = (price * quantity).Round(2);
   Decimal xprice = price, xgross = gross, discount;
   uint32_t mode = 0;
@@ -336,152 +255,6 @@ std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Dec
   item.NBRUTTO = item.NXBRUTTO = item.NPRICE = item.NXPRICE = gross.ToDouble();
   if (!(gross > Decimal())) return std::nullopt;
   return item;
-}
-
-// ---- payment and totals
-
-uint8_t SumDocForBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
-                      int32_t /*invoiceMode*/) {
-  const SalesDocument doc = CurrentDocument();
-  if (doc.SettlesItsOwnAdvances() && advanceMode == 0) {
-    std::optional<Decimal> summed = SumStoredDocument(doc);
-    if (!summed) return 0;
-    due = paid = summed->ToDouble();
-  } else if (doc.NetPriced() || givenDue == 1) {
-    paid = due;
-  } else {
-    due = paid = doc.gross.ToDouble();
-  }
-  change = 0;
-  return 1;
-}
-
-Decimal ReceiptDue(const SalesDocument& doc, const ReceiptSums& sums, bool advanceMode, bool marked) {
-  Decimal due = doc.gross;
-  if (doc.NetPriced() || marked) {
-    if (doc.gross != sums.S1) due = sums.S1;
-    if (sums.S1 != sums.S2) due = sums.S2;
-  }
-  if (advanceMode) due = sums.S1;
-  return due;
-}
-
-namespace {
-
-// A card payment: the document's cash part first, the card never above the due.
-void CardRule(BILL_TOTAL& t, const SalesDocument& doc, const PaymentResult& p) {
-  Decimal card = p.paid, cash;
-  if (doc.cashPaid > Decimal()) {
-    cash = doc.cashPaid;
-    card = p.paid - cash;
-    if (card > p.due) {
-      card = p.due;
-      cash = p.paid - p.due;
-    }
-  }
-  t.NCARD = Amount(card);
-  t.NCASH = Amount(cash);
-}
-
-void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p) {
-  const std::string form = doc.PaymentForm();
-  if (form == "gotówka") {
-    t.NCASH = Amount(p.paid);
-  } else if (form == "kredyt gotówkowy") {
-    t.NCOUPON = Amount(p.paid);
-  } else if (form == "przelew") {
-    if (device.AcceptsTransferPayment(form) == 1) CardRule(t, doc, p);
-  } else if (form == "karta kredytowa") {
-    CardRule(t, doc, p);
-  } else if (form == "czek") {
-    t.NCHECK = Amount(p.paid);
-  } else if (form == "akredytywa" || form == "sprzedaż ratalna" || form == "przekaz pocztowy" ||
-             form == "zaliczenie pocztowe") {
-    // paid outside the printer
-  } else if (AsciiLower(form).find("karta") != std::string::npos) {
-    CardRule(t, doc, p);
-    PutCString(t.CPAYMENT, "karta kredytowa");
-  }
-}
-
-}  // namespace
-
-BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
-                          Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
-                          const std::string& receiptNumber) {
-  BILL_TOTAL t{};
-  const Decimal discount = advanceMode ? Decimal() : lastRabat2;
-  t.NDISCOUNT = Amount(discount.Abs());
-  t.NMODE = discount == Decimal() ? 0 : discount > Decimal() ? 4 : 2;
-
-  Decimal d = doc.gross;
-  if (doc.NetPriced() || marked || (doc.SettlesItsOwnAdvances() && !advanceMode)) d = payment.due;
-  d = d.Round(2);
-  const Decimal e = (discount != Decimal() ? sums.S2 : payment.due).Round(2);
-  if (sums.A != Decimal() || sums.B != Decimal()) {
-    t.NTOTAL = Amount(e - sums.A + sums.B);
-    t.NXTOTAL = Amount(d - sums.A + sums.B);
-    t.NPAYOUT = Amount(sums.A);
-    t.NPAYBACK = Amount(sums.B);
-  } else {
-    t.NTOTAL = Amount(e);
-    t.NXTOTAL = Amount(d);
-  }
-  PutCString(t.CPAYMENT, doc.PaymentForm());
-  PutCString(t.CNOBILL, receiptNumber);
-  t.NCHANGE = Amount(payment.change);
-  PaymentAmounts(t, doc, device, payment);
-  return t;
-}
-
-// ---- numbering and writing back
-
-std::optional<std::string> AssignReceiptNumber(const FPrnClass& device) {
-  SalesDocument doc = CurrentDocument();
-  if (doc.fiscalOk == 1) {
-    const std::string shown = doc.receiptNumber.empty() ? doc.number : doc.receiptNumber;
-    if (!AskYesNo("Do tego dokumentu drukowano już paragon fiskalny - " + shown +
-                  "|Czy chcesz wydrukować go ponownie?"))
-      return std::nullopt;
-  } else if (doc.receiptNumber.empty()) {
-    const std::string signature =
-        FUNCSQL("select sygnatura from typ_dokumentu_handlowego where id_typu=" + SqlLiteral(doc.typeId));
-    const std::string statement =
-        Trim(signature) == "PR"
-            ? "update dokument_handlowy set numer_paragonu=numer where id_dokumentu_handlowego=" + SqlLiteral(doc.id)
-            : "CALL PQ_NadajNumerParagonu(" + SqlLiteral(doc.id) + ")";
-    const bool failed = EXECSQL(statement) != kErrNoError;
-    if (failed) ShowDatabaseError();
-    CLOSESQL();
-    if (failed) return std::nullopt;
-    if (!FetchDocument(static_cast<int32_t>(doc.id))) {
-      ShowDatabaseError();
-      return std::nullopt;
-    }
-    doc = CurrentDocument();
-  }
-  const std::string& number =
-      doc.receiptNumber.empty() || device.PrintsInvoiceNumber() == 1 ? doc.number : doc.receiptNumber;
-  return FirstChars(number, kMaxReceiptNumberChars);
-}
-
-bool WriteBackReceipt(const SalesDocument& doc) {
-  const bool failed = EXECSQL(FinalUpdateSql(doc.number, doc.id)) != kErrNoError;
-  if (failed) ShowDatabaseError();
-  CLOSESQL();
-  return !failed;
-}
-
-void ShowDatabaseError() { MSG_OSTRZEZENIE(FileError()); }
-
-bool AskYesNo(std::string_view text) {
-  MessageBoxSpec box;
-  box.title = kQuestionTitle;
-  box.text = std::string(text);
-  box.icon = MsgIcon::Question;
-  box.customButtons = "Tak|Nie";
-  box.defaultButton = 2;
-  return ShowMessageBox(box) == 1;
 }
 
 }  // namespace kv::receipt
