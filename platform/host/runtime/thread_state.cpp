@@ -60,6 +60,7 @@ sql::Connection* Connection() {
     return nullptr;
   }
   t.dbPath = path;
+  ++t.dbOpening;
   return t.db.get();
 }
 

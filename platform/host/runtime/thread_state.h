@@ -24,6 +24,7 @@ struct ThreadState {
   // Declared first: destroyed last.
   std::unique_ptr<sql::Connection> db;
   std::string dbPath;
+  uint64_t dbOpening = 0;  // counts the openings, so a holder of the old one can tell
 
   int errorCode = 0;
   std::string errorText;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/export.h"
+#include "common/transaction.h"
 
 namespace kv::sql {
 
@@ -94,6 +95,11 @@ class KV_EXPORT Connection {
 
   // Runs a script of plain statements in the backend's own dialect (the schema).
   virtual bool ExecuteScript(std::string_view script) = 0;
+
+  // Whether a transaction (or a savepoint) is open, and one step of one: what
+  // kv::Transaction runs on a connection. A step leaves ChangedRows() as it was.
+  virtual bool InTransaction() const = 0;
+  virtual bool RunTransactionStep(TransactionStep step) = 0;
 };
 
 // A stored procedure of the host database, reached by "CALL name(args)": runs plain SQL on the
@@ -120,3 +126,15 @@ KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path,
                                                  std::string* error = nullptr);
 
 }  // namespace kv::sql
+
+namespace kv {
+template <>
+struct TransactionHooks<sql::Connection> {
+  static bool IsOpen(sql::Connection& db) { return db.InTransaction(); }
+  static bool Run(sql::Connection& db, TransactionStep step, std::string& error) {
+    if (db.RunTransactionStep(step)) return true;
+    error = db.ErrorText();
+    return false;
+  }
+};
+}  // namespace kv

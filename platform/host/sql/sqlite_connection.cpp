@@ -484,6 +484,20 @@ class SqliteConnection final : public Connection {
     return true;
   }
 
+  bool InTransaction() const override { return !sqlite3_get_autocommit(core_->db); }
+
+  // Leaves the error state as it was on success: a rollback after a failure keeps its text.
+  bool RunTransactionStep(TransactionStep step) override {
+    const std::string text(SqliteTransactionText(step));
+    // What is rolled back may have changed the tables the translations looked at.
+    if (step == TransactionStep::Rollback || step == TransactionStep::RollbackToSavepoint) translations_.Clear();
+    if (Plain(text.c_str())) return true;
+    if (step != TransactionStep::Begin || !core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return false;
+    core_->DetachCursors();
+    core_->ClearError();
+    return Plain(text.c_str());
+  }
+
  private:
   // Runs every statement of the text; the last one gives the cursor (when rows are wanted).
   // nullptr on a failure.
