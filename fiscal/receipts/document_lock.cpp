@@ -4,40 +4,11 @@
 
 #include "common/krvrun.h"
 #include "common/temra.h"
+#include "common/transaction.h"
 #include "fiscal/receipts/messages.h"
 
 namespace kv::receipt {
 namespace {
-
-// Rolls the statements run since it began back unless they were committed.
-class LockTransaction {
- public:
-  LockTransaction() : open_(Send("BEGIN TRANSACTION")) {}
-  ~LockTransaction() {
-    if (open_) Send("ROLLBACK TRANSACTION");
-  }
-  LockTransaction(const LockTransaction&) = delete;
-  LockTransaction& operator=(const LockTransaction&) = delete;
-
-  bool IsOpen() const { return open_; }
-  // On failure the database's text is kept in error and the transaction rolled back.
-  bool Commit(std::string& error) {
-    open_ = false;
-    if (Send("COMMIT TRANSACTION")) return true;
-    error = FileError();
-    Send("ROLLBACK TRANSACTION");
-    return false;
-  }
-
- private:
-  static bool Send(const char* statement) {
-    const bool ok = EXECSQL(statement) == kErrNoError;
-    CLOSESQL();
-    return ok;
-  }
-
-  bool open_;
-};
 
 // Runs one statement of the lock; on failure the database's text is kept in error.
 bool Run(const std::string& statement, std::string& error, int64_t* changed = nullptr) {
@@ -66,9 +37,9 @@ bool DocumentLock::WarehouseHeldByAnotherUser() const {
 // refusal leaves nothing behind. The sales document's changed-row count decides between a
 // document another user took meanwhile and one that does not exist.
 DocumentLock::Taken DocumentLock::TakeInOneTransaction(std::string& error) {
-  LockTransaction transaction;
-  if (!transaction.IsOpen()) {
-    error = FileError();
+  SqlTransaction transaction;
+  if (!transaction.ok()) {
+    error = transaction.error();
     return Taken::Failed;
   }
   const std::string free = " and (semafor is null or semafor = " + user_ + ")";
@@ -82,7 +53,9 @@ DocumentLock::Taken DocumentLock::TakeInOneTransaction(std::string& error) {
     return Taken::Failed;
   if (taken == 0) return HeldByAnotherUser() ? Taken::HeldByAnotherUser : Taken::NoSuchDocument;
   if (WarehouseHeldByAnotherUser()) return Taken::HeldByAnotherUser;
-  return transaction.Commit(error) ? Taken::Locked : Taken::Failed;
+  if (transaction.Commit()) return Taken::Locked;
+  error = transaction.error();
+  return Taken::Failed;
 }
 
 bool DocumentLock::Take() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fiscal/windows/dlg_endbill.h"
@@ -27,16 +28,11 @@ using tk::Script;
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-bool TransactionControl(const std::string& s) {
-  return StartsWith(s, "BEGIN") || StartsWith(s, "COMMIT") || StartsWith(s, "ROLLBACK");
-}
-
-// The statements of the receipt itself: the default printer's look-up is the registry's, and
-// where the transaction of the lock begins and ends is told by its own tests.
+// The statements of the receipt itself: the default printer's look-up is the registry's.
 std::vector<std::string> ReceiptStatements(const std::vector<std::string>& sent) {
   std::vector<std::string> out;
   for (const std::string& s : sent)
-    if (!Contains(s, "ECRINI") && !StartsWith(s, "UPDATE ECR ") && !TransactionControl(s)) out.push_back(s);
+    if (!Contains(s, "ECRINI") && !StartsWith(s, "UPDATE ECR ")) out.push_back(s);
   return out;
 }
 
@@ -470,6 +466,27 @@ TEST_F(StoredReceipt, UnlockingClearsOnlyOurOwnLock) {
   EXPECT_EQ(Print(), 1);
   EXPECT_EQ(Document("SEMAFOR || '|' || FLAGA_STANU"), "2|2");
   EXPECT_EQ(Value("select SEMAFOR from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "2");
+}
+
+TEST_F(StoredReceipt, TheLockAndTheNumberAreCommittedBeforeThePrinterWorks) {
+  // Another workstation looks at the document while the cashier pays, after the items job.
+  AddDocument(testing::TwoLineCashDocument());
+  std::vector<std::string> seen;
+  session_.SetTranscript([&](const std::string&) {
+    if (!seen.empty()) return;
+    seen.push_back(ThreadConnection()->InTransaction() ? "in a transaction" : "no transaction");
+    std::thread other([&] {
+      seen.push_back(FUNCSQL("select SEMAFOR || '|' || FLAGA_STANU || '|' || NUMER_PARAGONU from DOKUMENT_HANDLOWY "
+                             "where ID_DOKUMENTU_HANDLOWEGO = 50"));
+      CloseThreadConnection();
+    });
+    other.join();
+  });
+  session_.Add(Pays());
+  ASSERT_EQ(Print(), 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "no transaction");
+  EXPECT_TRUE(StartsWith(seen[1], "1|2|PAR/1/")) << seen[1];
 }
 
 // A document id that does not exist takes no lock: the receipt answers as its steps say.
