@@ -20,7 +20,7 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "fiscal/module/kvfprn_main.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/document.h"
 #include "fiscal/receipts/receipt_stored.h"
 #include "platform/toolkit/session.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/export.h"
+#include "fiscal/receipts/document.h"
 
 namespace kv {
 
@@ -16,10 +17,10 @@ KV_EXPORT void SetLastFPrnFound(int32_t found);
 KV_EXPORT int32_t FPrnDefaultHwnd();
 KV_EXPORT void SetFPrnDefaultHwnd(int32_t window);
 
-// The worker, on a document the caller has locked: 1 when the receipt was printed, 0 otherwise
-// (the reason shown). Everything it takes (the binding, the result, the bill) is given back on
-// every way out.
-KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, int32_t documentId);
+// The worker, on a document the caller has locked (or one that does not exist): 1 when the
+// receipt was printed, 0 otherwise (the reason shown). Everything it takes (the binding, the
+// result, the bill) is given back on every way out.
+KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId);
 
 }  // namespace kv
 

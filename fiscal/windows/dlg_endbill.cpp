@@ -1,9 +1,12 @@
 #include "fiscal/windows/dlg_endbill.h"
 
+#include <optional>
+
 #include "common/krvrun.h"
 #include "devices/windows/windowbase.h"
 #include "fiscal/module/kvfprn_main.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/document.h"
+#include "fiscal/receipts/due.h"
 
 namespace kv {
 namespace {
@@ -52,14 +55,9 @@ class EndBillDlg : public scan::WindowBase {
 
   Level OnInit(Window& w) override {
     const receipt::SalesDocument doc = receipt::CurrentDocument();
-    if (doc.SettlesItsOwnAdvances() && p_.advanceMode == 0) {
-      std::optional<Decimal> summed = receipt::SumStoredDocument(doc);
-      if (!summed) return Level::Fatal;
-      due_ = *summed;
-    } else if (!(doc.NetPriced() || p_.givenDue == 1)) {
-      due_ = doc.gross;
-    }
-    due_ = due_.Round(2);
+    const std::optional<Decimal> due = receipt::PaymentDue(doc, due_, p_.advanceMode != 0, p_.givenDue == 1);
+    if (!due) return Level::Fatal;
+    due_ = due->Round(2);
     w.SetNumber(dueField_, due_);
     w.SetNumber(paidField_, due_);
     w.SetNumber(changeField_, Decimal());
@@ -86,23 +84,20 @@ class EndBillDlg : public scan::WindowBase {
     const Decimal paid = w.Number(paidField_);
     if (paid < due_) {
       MSG_OSTRZEZENIE(kEndBillAmountTooLow);
-      // The press that completed the entry is not asked about a second time.
-      refusedOnKey_ = w.KeyCode();
       w.Select(paidField_);
       return Level::Notify;
     }
-    refusedOnKey_.reset();
     w.SetNumber(changeField_, paid - due_);
     w.Redraw();
     return Level::Benign;
   }
 
   Level AcceptPressed(Window& w) {
+    // F10 pressed in WPLATA completes the entry first: a short amount has had the entry's
+    // warning by then, and gets the button's as well.
     const Decimal paid = w.Number(paidField_);
-    const bool refusedByThisPress = refusedOnKey_ && *refusedOnKey_ == w.KeyCode();
-    refusedOnKey_.reset();
     if (paid < due_) {
-      if (!refusedByThisPress) MSG_OSTRZEZENIE(kEndBillAmountTooLowOnAccept);
+      MSG_OSTRZEZENIE(kEndBillAmountTooLowOnAccept);
       w.Select(paidField_);
       return Level::Notify;
     }
@@ -118,7 +113,6 @@ class EndBillDlg : public scan::WindowBase {
   Decimal paid_;
   Decimal change_;
   bool accepted_ = false;
-  std::optional<int> refusedOnKey_;
   int dueField_ = 0, paidField_ = 0, changeField_ = 0, accept_ = 0;
 };
 

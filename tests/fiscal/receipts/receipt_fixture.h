@@ -18,6 +18,7 @@
 #include "common/temra_files.h"
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/module/kvfprn_main.h"
+#include "common/decimal.h"
 #include "common/text.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/printer/sim/printer.h"
@@ -63,6 +64,17 @@ struct DocumentSpec {
   bool warehouseDocument = true;
   std::vector<PositionSpec> positions;
 };
+
+// An exact amount written as text.
+inline Decimal D(const char* text) { return *Decimal::Parse(text); }
+
+// A device object of the type, as the conversion and the totals read it.
+inline FPrnClass Printer(uint32_t type, uint32_t printsDiscounts = 1) {
+  FPrnClass d;
+  d.M_NTYPE = type;
+  d.M_LPRNDISCOUNT = printsDiscounts;
+  return d;
+}
 
 // The main road's document: a discounted line and a fractional quantity, paid in cash.
 inline DocumentSpec TwoLineCashDocument() {

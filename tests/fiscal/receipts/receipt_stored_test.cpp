@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fiscal/windows/dlg_endbill.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/messages.h"
+#include "fiscal/receipts/positions.h"
 #include "fiscal/receipts/receipt_stored.h"
 #include "platform/host/runtime/thread_connection.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
@@ -74,6 +76,7 @@ const printer::LoggedCall* FindCall(const std::vector<printer::LoggedCall>& call
 class StoredReceipt : public ReceiptTest {
  public:
   int64_t lockedBy = 0;  // another user holding the document before the receipt
+  std::vector<std::string> afterStored;  // statements run once the document is stored
   int32_t Print(int32_t id = 50) { return XPRINTFISCALBILL(0, id); }
   std::string Document(const std::string& columns, int64_t id = 50) {
     return Value("select " + columns + " from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id));
@@ -104,25 +107,28 @@ TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
   EXPECT_TRUE(StartsWith(number, "PAR/1/")) << number;
 
   // The statements, word for word, in order.
-  ASSERT_EQ(sent.size(), 10u);
+  ASSERT_EQ(sent.size(), 11u);
   EXPECT_EQ(sent[0], "select 1 from dokument_handlowy with (nolock) where id_dokumentu_handlowego=50 and "
                      "(semafor is not null) and (semafor<>1)");
   EXPECT_EQ(sent[1], "UPDATE dokument_magazynowy SET semafor = 1 where id_dokumentu_handlowego = 50 and "
                      "(semafor is null or semafor = 1)");
   EXPECT_EQ(sent[2], "UPDATE dokument_handlowy SET semafor = 1, flaga_stanu = 2 where id_dokumentu_handlowego = 50 "
                      "and (semafor is null or semafor = 1)");
-  EXPECT_EQ(sent[3], "select sygnatura from typ_dokumentu_handlowego where id_typu=1");
-  EXPECT_EQ(sent[4], "CALL PQ_NadajNumerParagonu(50)");
+  EXPECT_EQ(sent[3], "select 1 from dokument_magazynowy with (nolock) where id_dokumentu_handlowego=50 and "
+                     "(semafor is not null) and (semafor<>1)");
+  EXPECT_EQ(sent[4], "select sygnatura from typ_dokumentu_handlowego where id_typu=1");
+  EXPECT_EQ(sent[5], "CALL PQ_NadajNumerParagonu(50)");
   const std::string query = receipt::GetBillItemsSql(50);
   EXPECT_TRUE(StartsWith(query, "select p.NAZWA,      p.INDEKS_KATALOGOWY,"));
   EXPECT_TRUE(Contains(query, "and j.ID_FIRMY = 1 union  all  select distinct j.SKROT,"));
   EXPECT_TRUE(Contains(query, " and p.ID_DOK_HANDLOWEGO = 50) JED_ART, POZYCJA_DOKUMENTU_MAGAZYNOWEGO_V p "));
-  EXPECT_EQ(sent[5], "select count(*) from (" + query + ") x");
-  EXPECT_EQ(sent[6], query + " order by p.ID_POZ_DOK_MAG");
-  EXPECT_EQ(sent[7], "update dokument_handlowy set NUMER_PARAGONU=case isnull(numer_paragonu,'') when '' then "
+  EXPECT_EQ(sent[6], "select count(*) from (" + query + ") x");
+  EXPECT_EQ(sent[7], query + " order by p.ID_POZ_DOK_MAG");
+  EXPECT_EQ(sent[8], "update dokument_handlowy set NUMER_PARAGONU=case isnull(numer_paragonu,'') when '' then "
                      "'PA/50/2024' else numer_paragonu end,FISKALNY_OK=1 where id_dokumentu_handlowego=50");
-  EXPECT_EQ(sent[8], "UPDATE dokument_handlowy SET semafor = NULL, flaga_stanu = 0 where id_dokumentu_handlowego = 50");
-  EXPECT_EQ(sent[9], "UPDATE dokument_magazynowy SET semafor = NULL where id_dokumentu_handlowego = 50");
+  EXPECT_EQ(sent[9], "UPDATE dokument_handlowy SET semafor = NULL, flaga_stanu = 0 where id_dokumentu_handlowego = 50 "
+                     "and semafor = 1");
+  EXPECT_EQ(sent[10], "UPDATE dokument_magazynowy SET semafor = NULL where id_dokumentu_handlowego = 50 and semafor = 1");
 
   // The windows met: the items job, the payment, the end of the bill; no message.
   EXPECT_EQ(WindowsOpened(), (std::vector<std::string>{"FXCancelDlg", "XDlgFPrnEndBill", "FXCancelDlg"}));
@@ -251,12 +257,13 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(end.total.NCHANGE, 42.98) << "the document is worth 57.02";
                  EXPECT_EQ(t.Snapshot().receipts, 1);
                }});
-  v.push_back({"AmountBelowTheDueIsAskedAgainOnce", Nothing,
+  v.push_back({"AmountBelowTheDueGetsBothWarnings", Nothing,
                Script()
                    .Window("Zatwierdzenie paragonu").Type("WPLATA", "10,00").Press("F10")
                    .Box(testing::kWarningTitle).Answer("OK")
+                   .Box(testing::kWarningTitle).Answer("OK")
                    .Window("Zatwierdzenie paragonu").Type("WPLATA", "59,02").Press("F10"),
-               1, kPrinted, {kEndBillAmountTooLow}, [](StoredReceipt& t) {
+               1, kPrinted, {kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}, [](StoredReceipt& t) {
                  const EndBillCall end = t.LastEndBill();
                  EXPECT_EQ(end.total.NCASH, 59.02);
                  EXPECT_EQ(end.total.NCHANGE, 0);
@@ -274,6 +281,52 @@ std::vector<Variant> Variants() {
                [](StoredReceipt& t) {
                  EXPECT_EQ(t.Document("SEMAFOR || '|' || FLAGA_STANU"), "2|0") << "the other user's lock stays";
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "");
+               }});
+  v.push_back({"WarehouseDocumentLockedByAnotherUser",
+               [](StoredReceipt& t, DocumentSpec&) {
+                 // A second warehouse document of the sale, held by another user; the first is free.
+                 t.afterStored = {"insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, "
+                                  "ID_MAGAZYNU, SYGNATURA, NUMER, ZATWIERDZONY, SEMAFOR) values (51, 50, 1, 'WZ', "
+                                  "'WZ/51', 1, 2)"};
+               },
+               Warned(), 0, kNothingPrinted, {kLockedText}, [](StoredReceipt& t) {
+                 EXPECT_EQ(t.Document("ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU"), "NULL|0")
+                     << "the sale's lock is rolled back";
+                 EXPECT_EQ(t.Value("select group_concat(ifnull(SEMAFOR, 'NULL'), ',') from (select SEMAFOR from "
+                                   "DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50 order by "
+                                   "ID_DOK_MAGAZYNOWEGO)"),
+                           "NULL,2")
+                     << "the free one is not left locked, the other user's lock stays";
+                 EXPECT_EQ(t.Document("NUMER_PARAGONU"), "");
+               }});
+  v.push_back({"ZeroUnitFactorIsRefusedBeforePrinting",
+               [](StoredReceipt& t, DocumentSpec&) {
+                 t.afterStored = {"update POZYCJA_DOKUMENTU_MAGAZYNOWEGO set PRZELICZNIK = 0 where "
+                                  "ID_DOK_HANDLOWEGO = 50 and ID_ARTYKULU = 6"};
+               },
+               Warned(), 0, kNothingPrinted,
+               {"Pozycja \"Kawa mielona 250 g\" ma przelicznik jednostki równy zero - brak możliwości "
+                "fiskalizacji dokumentu!"},
+               [](StoredReceipt& t) {
+                 t.ExpectUnlocked();
+                 EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
+                 EXPECT_FALSE(t.Snapshot().billOpen);
+               }});
+  v.push_back({"PriceWithFourPlacesIsPrintedAsStored",
+               [](StoredReceipt& t, DocumentSpec& d) {
+                 d.positions = {{7, 2, 3.4567, "23", "szt."}};
+                 // The document's value as the host issued it: 3.4567 x 2 = 6.9134.
+                 t.afterStored = {"update DOKUMENT_HANDLOWY set WARTOSC_BRUTTO = 6.91, ZAPLACONO_GOTOWKA = 6.91 "
+                                  "where ID_DOKUMENTU_HANDLOWEGO = 50"};
+               },
+               Pays("10,00"), 1, kPrinted, {}, [](StoredReceipt& t) {
+                 const OpenBillCall open = DecodeOpenBill(t.Calls()[0]);
+                 ASSERT_EQ(open.items.size(), 1u);
+                 EXPECT_EQ(open.items[0].NPRICE, 3.4567);
+                 EXPECT_EQ(open.items[0].NBRUTTO, 6.91) << "3.4567 x 2, not 3.46 x 2";
+                 const EndBillCall end = t.LastEndBill();
+                 EXPECT_EQ(end.total.NTOTAL, 6.91);
+                 EXPECT_EQ(end.total.NCHANGE, 3.09);
                }});
   v.push_back({"AlreadyFiscalizedAnsweredNo",
                [](StoredReceipt&, DocumentSpec& d) {
@@ -359,6 +412,7 @@ TEST_P(ReceiptVariant, ChangesWhatItShould) {
   v.prepare(*this, doc);
   AddDocument(doc);
   if (lockedBy != 0) Exec("update DOKUMENT_HANDLOWY set SEMAFOR = " + SqlLiteral(lockedBy) + " where ID_DOKUMENTU_HANDLOWEGO = 50");
+  for (const std::string& statement : afterStored) Exec(statement);
   session_.Add(v.script);
   EXPECT_EQ(Print(), v.result);
   EXPECT_TRUE(session_.ScriptDone());
@@ -386,7 +440,9 @@ TEST_F(StoredReceipt, AfterAFailedItemsJobTheNextReceiptPrints) {
 
 TEST_F(StoredReceipt, ALockTakenMeanwhileByAnotherWorkstationIsRefused) {
   // The other workstation locks the document between our check and our update: the update
-  // that takes the lock changes no row, and our warehouse lock is given back.
+  // that takes the lock changes no row, and our warehouse lock is given back. The trigger that
+  // plays the other workstation runs inside our transaction, so the rollback takes its lock
+  // back too: what counts is that nothing printed and nothing of ours stays locked.
   AddDocument(testing::TwoLineCashDocument());
   ASSERT_TRUE(ThreadConnection()->ExecuteScript(
       "create trigger steal after update of SEMAFOR on DOKUMENT_MAGAZYNOWY when new.SEMAFOR = 1 begin "
@@ -395,9 +451,109 @@ TEST_F(StoredReceipt, ALockTakenMeanwhileByAnotherWorkstationIsRefused) {
   EXPECT_EQ(Print(), 0);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kLockedText}));
   EXPECT_TRUE(Ops().empty());
-  EXPECT_EQ(Document("SEMAFOR"), "2");
-  EXPECT_EQ(Value("select ifnull(SEMAFOR, 'NULL') from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "NULL");
+  ExpectUnlocked();
 }
+
+TEST_F(StoredReceipt, UnlockingClearsOnlyOurOwnLock) {
+  // Another user takes the document over while it prints (an administrator's forced lock):
+  // our unlock leaves it to him.
+  AddDocument(testing::TwoLineCashDocument());
+  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+      "create trigger takeover after update of FISKALNY_OK on DOKUMENT_HANDLOWY begin "
+      "update DOKUMENT_HANDLOWY set SEMAFOR = 2 where ID_DOKUMENTU_HANDLOWEGO = new.ID_DOKUMENTU_HANDLOWEGO; "
+      "update DOKUMENT_MAGAZYNOWY set SEMAFOR = 2 where ID_DOKUMENTU_HANDLOWEGO = new.ID_DOKUMENTU_HANDLOWEGO; end"));
+  session_.Add(Pays());
+  EXPECT_EQ(Print(), 1);
+  EXPECT_EQ(Document("SEMAFOR || '|' || FLAGA_STANU"), "2|2");
+  EXPECT_EQ(Value("select SEMAFOR from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "2");
+}
+
+TEST_F(StoredReceipt, TheLockAndTheNumberAreCommittedBeforeThePrinterWorks) {
+  // Another workstation looks at the document while the cashier pays, after the items job.
+  AddDocument(testing::TwoLineCashDocument());
+  std::vector<std::string> seen;
+  session_.SetTranscript([&](const std::string&) {
+    if (!seen.empty()) return;
+    seen.push_back(ThreadConnection()->InTransaction() ? "in a transaction" : "no transaction");
+    std::thread other([&] {
+      seen.push_back(FUNCSQL("select SEMAFOR || '|' || FLAGA_STANU || '|' || NUMER_PARAGONU from DOKUMENT_HANDLOWY "
+                             "where ID_DOKUMENTU_HANDLOWEGO = 50"));
+      CloseThreadConnection();
+    });
+    other.join();
+  });
+  session_.Add(Pays());
+  ASSERT_EQ(Print(), 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "no transaction");
+  EXPECT_TRUE(StartsWith(seen[1], "1|2|PAR/1/")) << seen[1];
+}
+
+// A document id that does not exist takes no lock: the receipt answers as its steps say.
+struct MissingDocumentCase {
+  const char* name;
+  bool defaultPrinter;
+  std::vector<std::string> boxes;
+};
+
+std::ostream& operator<<(std::ostream& os, const MissingDocumentCase& c) { return os << c.name; }
+
+class MissingDocument : public StoredReceipt, public ::testing::WithParamInterface<MissingDocumentCase> {};
+
+TEST_P(MissingDocument, TakesNoLockAndIsToldByTheReceipt) {
+  const MissingDocumentCase& c = GetParam();
+  if (!c.defaultPrinter) Exec("update ECRINI set P2 = 0 where ID_ECR = 1");
+  if (!c.boxes.empty()) session_.Add(Warned());
+  int32_t result = -1;
+  const std::vector<std::string> sent = ReceiptStatements(Sent([&] { result = Print(777); }));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(BoxTexts(), c.boxes);
+  EXPECT_TRUE(Ops().empty());
+  for (const std::string& s : sent) EXPECT_FALSE(Contains(s, "semafor = NULL")) << "nothing to unlock: " << s;
+  EXPECT_EQ(Value("select count(*) from DOKUMENT_MAGAZYNOWY where SEMAFOR is not null"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, MissingDocument,
+    ::testing::Values(MissingDocumentCase{"WithADefaultPrinter", true, {receipt::kPrinterErrorText}},
+                      MissingDocumentCase{"WithoutADefaultPrinter", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sale that settles its own advance invoice (the demo's document 9, paid by transfer on
+// the demo's printer, which takes a transfer as a card): its items sum to the sale, and the
+// bill's total is what is left after the advances.
+class SettlementRoad : public StoredReceipt, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SettlementRoad, PrintsAndWritesTheReceiptBack) {
+  std::unique_ptr<testing::Daemon> daemon;
+  if (GetParam()) {
+    daemon = std::make_unique<testing::Daemon>(state_.Dir());
+    Exec("update ECR set MODEM = 2, ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon->Port() + " where ID_ECR = 1");
+  }
+  Exec("update ECR set ID_TYPU = " + SqlLiteral(hostdb::demo::kFiscalPrinterType) + " where ID_ECR = 1");
+  printerKey_ = "T243-C1";
+  SetParameter("OknoReszty", "u", "Nie");
+  SetParameter("DrukParagZaliczka", "s", "Nie");  // the sale's own items, not the VAT breakdown
+  const int64_t id = hostdb::demo::kSettlementInvoiceId;
+  const std::string left = Value("select round(WARTOSC_BRUTTO - WARTOSC_ZALICZKI, 2) from DOKUMENT_HANDLOWY where "
+                                 "ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id));
+  ASSERT_EQ(Print(static_cast<int32_t>(id)), 1) << ::testing::PrintToString(BoxTexts());
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_EQ(Ops(), kPrinted);
+  const EndBillCall end = LastEndBill();
+  EXPECT_EQ(end.total.NTOTAL, std::stod(left)) << "the sale less the advances";
+  EXPECT_EQ(end.total.NXTOTAL, end.total.NTOTAL);
+  EXPECT_EQ(end.total.NCARD, end.total.NTOTAL) << "paid in full";
+  EXPECT_EQ(Snapshot().receipts, 1);
+  EXPECT_EQ(Document("FISKALNY_OK", id), "1");
+  const std::string number = Document("NUMER_PARAGONU", id);
+  EXPECT_FALSE(number.empty());
+  EXPECT_EQ(GetCString(end.total.CNOBILL), number);
+  ExpectUnlocked(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SettlementRoad, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
 
 TEST_F(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
   SetParameter("OknoReszty", "u", "Nie");

@@ -7,7 +7,7 @@
 
 #include "fiscal/windows/dlg_endbill.h"
 #include "fiscal/windows/dlg_showtotal.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/document.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {
@@ -174,6 +174,22 @@ TEST_F(EndBillWindow, CashBelowTheDueIsRefusedWhereverItIsCompleted) {
   const Outcome o = Run();
   EXPECT_EQ(o.result, 1);
   EXPECT_EQ(o.change, 0.98);
+  std::vector<std::string> texts;
+  for (const auto& b : session_.Boxes()) texts.push_back(b.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}));
+  EXPECT_TRUE(session_.ScriptDone());
+}
+
+TEST_F(EndBillWindow, CashBelowTheDueCompletedByF10GetsBothWarnings) {
+  // F10 pressed in WPLATA completes the entry, then presses the button: each refuses in turn.
+  Load(testing::TwoLineCashDocument());
+  session_.Add(Script()
+                   .Window(kEndBillTitle).Type("WPLATA", "10,00").Press("F10")
+                   .Box(testing::kWarningTitle).Answer("OK")
+                   .Box(testing::kWarningTitle).Answer("OK")
+                   .Window(kEndBillTitle).Press("Esc"));
+  const Outcome o = Run();
+  EXPECT_EQ(o.result, 0);
   std::vector<std::string> texts;
   for (const auto& b : session_.Boxes()) texts.push_back(b.text);
   EXPECT_EQ(texts, (std::vector<std::string>{kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}));

@@ -949,6 +949,12 @@ std::vector<Case> Statements() {
                               "id_dokumentu_handlowego = 2", 1,
                      {{"select SEMAFOR, FLAGA_STANU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 2", "NULL|0"}}));
   t.push_back(Change(receipt, "UPDATE dokument_magazynowy SET semafor = NULL where id_dokumentu_handlowego = 1", 1));
+  t.push_back(Select(receipt, "select 1 from dokument_magazynowy with (nolock) where id_dokumentu_handlowego=1 and "
+                              "(semafor is not null) and (semafor<>1)", 0));
+  t.push_back(Change(receipt, "UPDATE dokument_handlowy SET semafor = NULL, flaga_stanu = 0 where "
+                              "id_dokumentu_handlowego = 2 and semafor = 1", 0));
+  t.push_back(Change(receipt, "UPDATE dokument_magazynowy SET semafor = NULL where id_dokumentu_handlowego = 1 and "
+                              "semafor = 1", 0));
   t.push_back(Select(receipt, "select nazwa, nazwaPelna, Nip,  kodPocztowy, Miejscowosc, UlicaLokal  from "
                               "WIDOK_KONTRAHENT where IdKontrahenta = 2", 1,
                      {"Hurtownia", "Hurtownia Spożywcza Sp. z o.o.", "526-104-08-28", "30-001", "Kraków", "ul. Polna 12"}));

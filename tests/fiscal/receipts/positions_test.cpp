@@ -1,6 +1,5 @@
-// The pieces every receipt of a stored document shares: the conversion of a position into a
-// receipt item, the sums it feeds, the items of an advance invoice, the due, the totals of the
-// bill by payment form, and the silent payment.
+// The positions of a receipt: the conversion of a position into a receipt item, the sums it
+// feeds, and the items of an advance invoice.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +7,7 @@
 #include <vector>
 
 #include "devices/exchange/selection.h"
-#include "fiscal/receipts/receipt_common.h"
+#include "fiscal/receipts/positions.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {
@@ -17,8 +16,8 @@ namespace {
 using receipt::PositionConverter;
 using receipt::PositionRow;
 using receipt::ReceiptSums;
-
-Decimal D(const char* text) { return *Decimal::Parse(text); }
+using testing::D;
+using testing::Printer;
 
 PositionRow Apples() {
   PositionRow r;
@@ -36,13 +35,6 @@ PositionRow Apples() {
   r.INDEKS_HANDLOWY = "H-5";
   r.NR_SERII = "S-17";
   return r;
-}
-
-FPrnClass Printer(uint32_t type, uint32_t printsDiscounts = 1) {
-  FPrnClass d;
-  d.M_NTYPE = type;
-  d.M_LPRNDISCOUNT = printsDiscounts;
-  return d;
 }
 
 struct ItemCase {
@@ -142,6 +134,32 @@ const ItemCase kItemCases[] = {
      [](const BILL_ITEM& i) {
        EXPECT_EQ(i.NQUANTITY, 0.3333);
        EXPECT_EQ(i.NBRUTTO, 2);
+     }},
+    {"PriceKeepsItsFourPlaces",
+     [](PositionRow& r) {
+       r.ILOSC = D("2");
+       r.CENA_BRUTTO = D("3.4567");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NPRICE, 3.4567);
+       EXPECT_EQ(i.NXPRICE, 3.4567);
+       EXPECT_EQ(i.NBRUTTO, 6.91) << "6.9134, not 3.46 x 2";
+       EXPECT_EQ(i.NXBRUTTO, 6.91);
+       EXPECT_EQ(i.NMODE, 0u);
+     }},
+    {"DiscountedFourPlacePrice",
+     [](PositionRow& r) {
+       r.ILOSC = D("3");
+       r.CENA_BRUTTO = D("1.2345");
+       r.RABAT = D("-10");
+     },
+     "brak", 202, 1, false,
+     [](const BILL_ITEM& i) {
+       EXPECT_EQ(i.NPRICE, 1.2345);
+       EXPECT_EQ(i.NBRUTTO, 3.70) << "3.7035";
+       EXPECT_EQ(i.NXPRICE, 1.11) << "1.11105";
+       EXPECT_EQ(i.NXBRUTTO, 3.33);
      }},
     {"ReturnablePackagingIssuedIsADeposit",
      [](PositionRow& r) {
@@ -250,151 +268,6 @@ TEST(AdvanceItem, RowsOfTheVatBreakdown) {
   EXPECT_EQ(name(receipt::AdvanceItem("23", D("325.20"), D("74.80"), 23, true)), "Zapłata do f.zalicz. w stawce 23,00");
   EXPECT_FALSE(receipt::AdvanceItem("NP", D("50"), D("0"), 0, false)) << "a row of rate NP prints nothing";
   EXPECT_FALSE(receipt::AdvanceItem("23", D("0"), D("0"), 23, false)) << "a net of 0 prints nothing";
-}
-
-// ---- the due and the totals
-
-receipt::SalesDocument Doc(const char* form, const char* gross) {
-  receipt::SalesDocument d;
-  d.id = 50;
-  d.paymentForm = form;
-  d.gross = D(gross);
-  d.pricingBasis = "Brutto";
-  return d;
-}
-
-TEST(ReceiptDue, GrossValueUnlessNetPricedOrMarked) {
-  ReceiptSums sums{D("100.02"), D("95.50"), {}, {}};
-  receipt::SalesDocument doc = Doc("gotówka", "100.00");
-  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("100.00"));
-  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, true), D("95.50"));
-  EXPECT_EQ(receipt::ReceiptDue(doc, sums, true, false), D("100.02"));
-  doc.pricingBasis = "Netto";
-  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("95.50"));
-  sums.S2 = sums.S1;
-  EXPECT_EQ(receipt::ReceiptDue(doc, sums, false, false), D("100.02"));
-}
-
-struct TotalCase {
-  const char* name;
-  const char* form;
-  uint32_t printerType;
-  const char* cashPaid;  // of the document
-  const char* paid;
-  double cash, card, check, coupon;
-  const char* printedForm;
-};
-
-std::ostream& operator<<(std::ostream& os, const TotalCase& c) { return os << c.name; }
-
-const TotalCase kTotalCases[] = {
-    {"Cash", "gotówka", 202, "0", "100", 100, 0, 0, 0, "gotówka"},
-    {"CashCredit", "kredyt gotówkowy", 202, "0", "80", 0, 0, 0, 80, "kredyt gotówkowy"},
-    {"Cheque", "czek", 202, "0", "80", 0, 0, 80, 0, "czek"},
-    {"Card", "karta kredytowa", 202, "0", "80", 0, 80, 0, 0, "karta kredytowa"},
-    {"CardWithACashPart", "karta kredytowa", 202, "30", "80", 30, 50, 0, 0, "karta kredytowa"},
-    {"CardNeverAboveTheDue", "karta kredytowa", 202, "10", "100", 20, 80, 0, 0, "karta kredytowa"},
-    {"TransferOnAPrinterThatTakesItAsCard", "przelew", 204, "0", "80", 0, 80, 0, 0, "przelew"},
-    {"TransferElsewherePaysNothingHere", "przelew", 202, "0", "80", 0, 0, 0, 0, "przelew"},
-    {"LetterOfCredit", "akredytywa", 202, "0", "80", 0, 0, 0, 0, "akredytywa"},
-    {"InstalmentSale", "sprzedaż ratalna", 202, "0", "80", 0, 0, 0, 0, "sprzedaż ratalna"},
-    {"AnyCardInAnyCase", "Karta Visa", 202, "0", "80", 0, 80, 0, 0, "karta kredytowa"},
-    {"UnknownForm", "bon", 202, "0", "80", 0, 0, 0, 0, "bon"},
-};
-
-class Totals : public ::testing::TestWithParam<TotalCase> {};
-
-TEST_P(Totals, PaymentAmountsByForm) {
-  const TotalCase& c = GetParam();
-  receipt::SalesDocument doc = Doc(c.form, "80");
-  doc.cashPaid = D(c.cashPaid);
-  const FPrnClass printer = Printer(c.printerType);
-  ReceiptSums sums{D("80"), D("80"), {}, {}};
-  const receipt::PaymentResult pay{D("80"), D(c.paid), D("0")};
-  const BILL_TOTAL t = receipt::BuildBillTotal(doc, printer, sums, {}, pay, false, false, "PAR/1");
-  EXPECT_EQ(t.NCASH, c.cash);
-  EXPECT_EQ(t.NCARD, c.card);
-  EXPECT_EQ(t.NCHECK, c.check);
-  EXPECT_EQ(t.NCOUPON, c.coupon);
-  EXPECT_EQ(GetCString(t.CPAYMENT), c.printedForm);
-  EXPECT_EQ(GetCString(t.CNOBILL), "PAR/1");
-  EXPECT_EQ(t.NTOTAL, 80);
-  EXPECT_EQ(t.NXTOTAL, 80);
-}
-
-INSTANTIATE_TEST_SUITE_P(Forms, Totals, ::testing::ValuesIn(kTotalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Totals, DepositsAndTheDocumentDiscount) {
-  const FPrnClass printer = Printer(202);
-  receipt::SalesDocument doc = Doc("gotówka", "110.00");
-  ReceiptSums sums{D("112.50"), D("100.50"), D("0.50"), D("12")};
-  receipt::PaymentResult pay{D("110"), D("120"), D("10")};
-  BILL_TOTAL t = receipt::BuildBillTotal(doc, printer, sums, {}, pay, false, false, "PAR/1");
-  EXPECT_EQ(t.NTOTAL, 110 - 0.50 + 12);
-  EXPECT_EQ(t.NXTOTAL, 110 - 0.50 + 12);
-  EXPECT_EQ(t.NPAYOUT, 0.50);
-  EXPECT_EQ(t.NPAYBACK, 12);
-  EXPECT_EQ(t.NCHANGE, 10);
-  EXPECT_EQ(t.NMODE, 0u);
-  // A discount of the whole document (the last position's RABAT2): the total is the sum after
-  // discounts, the mode a discount with its absolute value.
-  t = receipt::BuildBillTotal(doc, printer, sums, D("-5"), pay, false, false, "PAR/1");
-  EXPECT_EQ(t.NDISCOUNT, 5);
-  EXPECT_EQ(t.NMODE, 2u);
-  EXPECT_EQ(t.NTOTAL, 100.50 - 0.50 + 12);
-  EXPECT_EQ(t.NXTOTAL, 110 - 0.50 + 12);
-  t = receipt::BuildBillTotal(doc, printer, sums, D("3"), pay, true, false, "PAR/1");
-  EXPECT_EQ(t.NDISCOUNT, 0) << "no document discount in advance mode";
-  EXPECT_EQ(t.NMODE, 0u);
-}
-
-// ---- the silent payment
-
-class SilentPayment : public testing::ReceiptTest {};
-
-TEST_F(SilentPayment, DueAndPaidByTheDocument) {
-  testing::DocumentSpec doc = testing::TwoLineCashDocument();
-  AddDocument(doc);
-  ASSERT_TRUE(receipt::FetchDocument(50));
-  double due = 12.34, paid = 0, change = 7;
-  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 1);
-  EXPECT_EQ(due, 59.02);
-  EXPECT_EQ(paid, 59.02);
-  EXPECT_EQ(change, 0);
-  due = 12.34;
-  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 1, 0), 1);
-  EXPECT_EQ(due, 12.34) << "a given due stays";
-  EXPECT_EQ(paid, 12.34);
-}
-
-TEST_F(SilentPayment, ADocumentThatSettlesItsAdvancesIsSummedByTheDatabase) {
-  testing::DocumentSpec doc = testing::TwoLineCashDocument();
-  doc.advances = 20;
-  doc.settlement = 50;
-  AddDocument(doc);
-  ASSERT_TRUE(receipt::FetchDocument(50));
-  double due = 0, paid = 0, change = 0;
-  std::vector<std::string> sent = Sent([&] { EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 1); });
-  EXPECT_EQ(sent, (std::vector<std::string>{"Call WX_SumujDokumentHandlowy(50,'s','Brutto',1)"}));
-  EXPECT_EQ(due, 39.02);
-  EXPECT_EQ(paid, 39.02);
-  sent = Sent([&] { EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 1, 0, 0), 1); });
-  EXPECT_TRUE(sent.empty()) << "not in advance mode";
-}
-
-TEST_F(SilentPayment, AFailedSumEndsThePaymentInsteadOfADueOfZero) {
-  testing::DocumentSpec doc = testing::TwoLineCashDocument();
-  doc.advances = 20;
-  doc.settlement = 50;
-  AddDocument(doc);
-  ASSERT_TRUE(receipt::FetchDocument(50));
-  Exec("delete from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50");  // the procedure finds nothing
-  session_.Add(tk::Script().Box("*").Answer("OK"));
-  double due = 5, paid = 0, change = 0;
-  EXPECT_EQ(receipt::SumDocForBill(due, paid, change, 0, 0, 0), 0);
-  EXPECT_EQ(session_.Boxes().size(), 1u) << "the database's text in the stop message";
-  EXPECT_EQ(session_.Boxes()[0].icon, MsgIcon::Hand);
 }
 
 }  // namespace

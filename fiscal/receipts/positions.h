@@ -1,0 +1,115 @@
+#pragma once
+// A stored document's positions as a receipt prints them: the positions query with its count,
+// one row as the conversion reads it, the conversion of a row into a BILL_ITEM with the sums
+// it feeds, and the items of an advance invoice's VAT breakdown.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/export.h"
+#include "common/fprn_records.h"
+#include "fiscal/device/fprn_bill.h"
+#include "fiscal/device/fprn_class.h"
+#include "fiscal/receipts/document.h"
+#include "fiscal/receipts/due.h"
+#include "common/decimal.h"
+
+namespace kv {
+
+class SelectionRow;
+
+namespace receipt {
+
+inline constexpr uint32_t kBillCapacity = 250;
+inline constexpr std::size_t kMaxPrepaidTexts = 256;
+inline constexpr std::size_t kMaxPrepaidChars = 511;
+
+// ---- statements
+
+// The positions of a document that become receipt items, for the current company.
+KV_EXPORT std::string BuildBillItemsSql(int32_t company, DocumentId documentId);
+KV_EXPORT std::string GetBillItemsSql(DocumentId documentId);
+// The count and the ordered read of the positions (or, in advance mode, of the VAT breakdown).
+KV_EXPORT std::string PositionsCountSql(DocumentId documentId, bool advanceMode);
+KV_EXPORT std::string PositionsSql(DocumentId documentId, bool advanceMode);
+
+// The count statement's answer; a failure is shown and counts 0. The result is closed.
+KV_EXPORT int32_t CountPositions(DocumentId documentId, bool advanceMode);
+
+// ---- one row
+
+// One row of the positions query, as the conversion reads it.
+struct PositionRow {
+  std::string NAZWA;              // 40
+  std::string INDEKS_KATALOGOWY;  // 20
+  std::string OPIS;               // 500
+  std::string KOD_VAT;            // 3
+  std::string JEDNOSTKA;          // 10
+  Decimal ILOSC;                  // 6 places
+  Decimal PRZELICZNIK;            // 6 places
+  Decimal CENA_BRUTTO;            // 4 places
+  Decimal RABAT;                  // 2 places
+  std::string RODZAJ_ARTYKULU;    // one character
+  std::string RODZAJ_POZYCJI;     // one character
+  std::string KOD_KRESKOWY;       // 20
+  int64_t PLU = 0;
+  int64_t PODZIELNA = 0;
+  Decimal RABAT2;                 // 2 places
+  std::string INDEKS_HANDLOWY;    // 20
+  std::string NR_SERII;           // 50
+  double ID_POZ_DOK_MAG = 0;
+};
+// The current row of the calling thread's selection.
+KV_EXPORT PositionRow ReadPositionRow(const SelectionRow& row);
+
+// A row whose unit factor is zero has no quantity in the base unit: the document cannot be
+// fiscalized (ZeroUnitFactorText names the article).
+inline bool HasUnitFactor(const PositionRow& row) { return row.PRZELICZNIK != Decimal(); }
+
+// ---- the conversion
+
+// Turns positions into bill items, one per row, and keeps the sums, the prepaid top-up texts
+// and the count of the items it offered to the bill (a full bill drops them, the count not).
+class KV_EXPORT PositionConverter {
+ public:
+  // identifierSetting: DrukIdentyfNaParag; marker: "x " before every name; specialRate: every
+  // item gets the special document rate.
+  PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker, bool specialRate);
+
+  // Converts the row and offers the item to the bill; answers the item.
+  BILL_ITEM Convert(const PositionRow& row, FPrnBillClass& bill);
+  // The item of a row without the database look-ups (prepaid texts, VAT rates): vatRate is the
+  // rate of KOD_VAT; for the tests of the arithmetic.
+  BILL_ITEM Item(const PositionRow& row, double vatRate) const;
+
+  const ReceiptSums& Sums() const { return sums_; }
+  const std::vector<std::string>& PrepaidTexts() const { return prepaid_; }
+  uint32_t ItemsOffered() const { return offered_; }
+  Decimal LastRabat2() const { return lastRabat2_; }
+
+ private:
+  std::string Identifier(const PositionRow& row) const;
+  double VatOf(const PositionRow& row) const;
+  bool AddsToBill(const PositionRow& row, const BILL_ITEM& item) const;
+  void CollectPrepaid(const PositionRow& row);
+  void Count(const PositionRow& row, const BILL_ITEM& item, bool added);
+
+  const FPrnClass& device_;
+  std::string identifier_;
+  bool marker_;
+  bool specialRate_;
+  ReceiptSums sums_;
+  std::vector<std::string> prepaid_;
+  uint32_t offered_ = 0;
+  Decimal lastRabat2_;
+};
+
+// The item of one row of a document's VAT breakdown in advance mode; nullopt for a row that
+// prints nothing ("NP", or a net of 0). rate: the host's rate of kod_vat.
+KV_EXPORT std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,
+                                               bool settlement);
+
+}  // namespace receipt
+}  // namespace kv

@@ -1,0 +1,20 @@
+#pragma once
+// The receipt-number rule of every receipt of a stored document.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "common/export.h"
+#include "fiscal/device/fprn_class.h"
+
+namespace kv::receipt {
+
+inline constexpr std::size_t kMaxReceiptNumberChars = 31;
+
+// Asks before a document is fiscalized again, gives the document its receipt number when it
+// has none, and answers the number to print (at most 31 characters). The number is stored
+// at once, outside any transaction, so an aborted print keeps it. nullopt: refused or failed
+// (the reason shown).
+KV_EXPORT std::optional<std::string> AssignReceiptNumber(const FPrnClass& device);
+
+}  // namespace kv::receipt
