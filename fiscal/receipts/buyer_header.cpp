@@ -7,6 +7,7 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "devices/exchange/selection.h"
+#include "fiscal/device/fprn_capabilities.h"
 #include "fiscal/receipts/messages.h"
 #include "common/text.h"
 
@@ -34,9 +35,7 @@ void FillHeader(FPrnClass& device, const ResultFile& vax) {
 }  // namespace
 
 bool PrintsBuyerLines(const FPrnClass& device) {
-  const uint32_t t = device.M_NTYPE;
-  return t == 262 || t == 204 || t == 203 || device.IsInFamily(253) || device.IsInFamily(243) ||
-         device.IsInFamily(240);
+  return FPrnCapabilitiesOf(device.M_NTYPE).buyerLines;
 }
 
 bool PutBuyerInHeader(FPrnClass& device, const SalesDocument& doc) {

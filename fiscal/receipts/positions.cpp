@@ -9,6 +9,7 @@
 #include "common/temra_files.h"
 #include "devices/exchange/selection.h"
 #include "common/text.h"
+#include "fiscal/device/fprn_capabilities.h"
 #include "fiscal/receipts/messages.h"
 
 namespace kv::receipt {
@@ -127,11 +128,20 @@ PositionRow ReadPositionRow(const SelectionRow& row) {
   return p;
 }
 
+namespace {
+
+// Some printers take one identifier whatever the setting says.
+std::string FixedIdentifierOr(const FPrnClass& device, std::string_view setting) {
+  std::string_view fixed = FPrnCapabilitiesOf(device.M_NTYPE).fixedIdentifier;
+  return fixed.empty() ? TrimRight(setting) : std::string(fixed);
+}
+
+}  // namespace
+
 PositionConverter::PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker,
                                      bool specialRate)
     : device_(device),
-      identifier_(device.M_NTYPE == 225 ? std::string("domyślny kod kreskowy")
-                                        : TrimRight(identifierSetting)),
+      identifier_(FixedIdentifierOr(device, identifierSetting)),
       marker_(marker),
       specialRate_(specialRate) {}
 
@@ -182,10 +192,8 @@ BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const 
     mode = d > Decimal() ? 4 : 2;
   }
   const bool packaging = row.RODZAJ_ARTYKULU == "O";
-  if (!packaging && mode != 0 && device_.M_LPRNDISCOUNT != 1) {
-    const uint32_t t = device_.M_NTYPE;
-    if (t == 262 || t == 259 || t == 260 || device_.IsInFamily(253) || device_.IsInFamily(243)) discount = Decimal();
-  }
+  if (!packaging && mode != 0 && device_.M_LPRNDISCOUNT != 1 && FPrnCapabilitiesOf(device_.M_NTYPE).dropsItemDiscount)
+    discount = Decimal();
   item.NQUANTITY = quantity.ToDouble();
   item.NPRICE = price.ToDouble();
   item.NBRUTTO = gross.ToDouble();
