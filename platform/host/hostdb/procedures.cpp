@@ -157,7 +157,10 @@ bool SumPositions(Connection& db, int64_t id, bool netBasis, std::map<std::strin
     const Decimal r1 = Dec(row[5]);
     const Decimal r2 = Dec(row[6]);
     const Decimal discount = (r2 + r1 + r2 * r1 / hundred).Round(2);
-    const Decimal price = ((netBasis ? Dec(row[3]) : Dec(row[4])) * (Decimal(1) + discount / hundred)).Round(2);
+    // An undiscounted price keeps its four places, as the receipt prints it; a discounted one
+    // is rounded to the grosz first.
+    const Decimal listed = netBasis ? Dec(row[3]) : Dec(row[4]);
+    const Decimal price = discount == Decimal() ? listed : (listed * (Decimal(1) + discount / hundred)).Round(2);
     Decimal value = (quantity * price).Round(2);
     if (Upper(Trim(ToText(row[7]))) == "P") value = -value;
     const std::string key = Upper(code);

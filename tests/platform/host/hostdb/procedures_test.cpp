@@ -125,6 +125,15 @@ TEST_F(ProcedureTest, StoresTheSumsOnlyWhenAsked) {
   EXPECT_EQ(Number("select BRUTTO from INTER_DOKH_VAT where ID_DOKUMENTU_HANDLOWEGO = 1 and KOD_VAT = '23'"), 47.97);
 }
 
+// An undiscounted price keeps its four places, so the sum is the receipt's: 3.4567 x 2 = 6.91.
+TEST_F(ProcedureTest, AnUndiscountedPriceIsNotRoundedBeforeTheQuantity) {
+  ASSERT_TRUE(db_->Execute("update POZYCJA_DOKUMENTU_MAGAZYNOWEGO set ILOSC = 2, PRZELICZNIK = 1, CENA_BRUTTO = 3.4567, "
+                           "RABAT = 0, RABAT2 = 0 where ID_DOK_HANDLOWEGO = 1"));
+  ASSERT_TRUE(db_->Execute("delete from POZYCJA_DOKUMENTU_MAGAZYNOWEGO where ID_DOK_HANDLOWEGO = 1 and ID_POZ_DOK_MAG <> "
+                           "(select min(ID_POZ_DOK_MAG) from POZYCJA_DOKUMENTU_MAGAZYNOWEGO where ID_DOK_HANDLOWEGO = 1)"));
+  EXPECT_EQ(Numbers(Rows("Call WX_SumujDokumentHandlowy(1,'s','Brutto',0)"))[3], 6.91);
+}
+
 TEST_F(ProcedureTest, SumRefusesWhatItCannotSum) {
   EXPECT_NE(Rows("Call WX_SumujDokumentHandlowy(999,'s','Brutto',1)").find("Brak dokumentu handlowego"),
             std::string::npos);
