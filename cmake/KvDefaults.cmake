@@ -5,7 +5,7 @@ if(KV_SANITIZE)
 endif()
 
 function(kv_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KV_WERROR}>:-Werror>)
   target_link_libraries(${target} PUBLIC kv_common)
 endfunction()
 
@@ -16,6 +16,24 @@ function(kv_shared_library target)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# The code of one of the system's libraries, compiled once for the library and its tests.
+function(kv_object_library target)
+  add_library(${target} OBJECT ${ARGN})
+  kv_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# One of the system's libraries, built from its object library; the version script is the list
+# of what it exports, and nothing else leaves it whatever the code marks.
+function(kv_module_library target objects version_script)
+  add_library(${target} SHARED)
+  target_link_libraries(${target} PRIVATE ${objects})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
 endfunction()
 
 # A GoogleTest executable, registered with CTest test by test.

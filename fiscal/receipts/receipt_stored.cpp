@@ -356,6 +356,8 @@ int32_t FPrnPrintDocBillAbort(DocBillWorker& worker) {
   return 0;
 }
 
+}  // namespace
+
 int32_t PrintStoredBill(int32_t window, int32_t id) {
   if (LockedByAnotherUser(id)) {
     MSG_OSTRZEZENIE(kLockedText);
@@ -367,16 +369,6 @@ int32_t PrintStoredBill(int32_t window, int32_t id) {
   lock.Release();
   return result;
 }
-
-[[gnu::noinline]] int32_t RunPrintStoredBill(int32_t window, int32_t id) noexcept {
-  try {
-    return PrintStoredBill(window, id);
-  } catch (...) {
-    return 0;
-  }
-}
-
-}  // namespace
 
 int32_t LastFPrnFound() { return LastFPrnFoundValue.load(); }
 void SetLastFPrnFound(int32_t found) { LastFPrnFoundValue.store(found); }
@@ -390,7 +382,3 @@ int32_t FPrnPrintDocBill(int32_t window, int32_t documentId) {
 }
 
 }  // namespace kv
-
-extern "C" int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId) {
-  return kv::RunPrintStoredBill(window, documentId);
-}

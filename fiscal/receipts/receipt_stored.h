@@ -21,10 +21,8 @@ KV_EXPORT void SetFPrnDefaultHwnd(int32_t window);
 // every way out.
 KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, int32_t documentId);
 
-}  // namespace kv
+// XPRINTFISCALBILL: 1 when the receipt was printed, 0 otherwise (the reason shown). The
+// document is locked for the user for the whole call and unlocked afterwards.
+int32_t PrintStoredBill(int32_t window, int32_t documentId);
 
-extern "C" {
-// 1 when the receipt was printed, 0 otherwise (the reason shown). The document is locked for
-// the user for the whole call and unlocked afterwards.
-KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
-}
+}  // namespace kv
