@@ -4,8 +4,12 @@ if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# GCC 12 at -O3 reports overlapping copies inside std::string for plain concatenations
+# ("x" + s); the warning is the compiler's own fault there and would fail every Release build.
+set(KV_GCC12 "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>")
+
 function(kv_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KV_WERROR}>:-Werror>)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KV_WERROR}>:-Werror> $<${KV_GCC12}:-Wno-restrict>)
   target_link_libraries(${target} PUBLIC kv_common)
 endfunction()
 
