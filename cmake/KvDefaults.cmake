@@ -4,8 +4,12 @@ if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# GCC 12 at -O3 reports overlapping copies inside std::string for plain concatenations
+# ("x" + s); the warning is the compiler's own fault there and would fail every Release build.
+set(KV_GCC12 "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>")
+
 function(kv_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KV_WERROR}>:-Werror> $<${KV_GCC12}:-Wno-restrict>)
   target_link_libraries(${target} PUBLIC kv_common)
 endfunction()
 
@@ -16,6 +20,24 @@ function(kv_shared_library target)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# The code of one of the system's libraries, compiled once for the library and its tests.
+function(kv_object_library target)
+  add_library(${target} OBJECT ${ARGN})
+  kv_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# One of the system's libraries, built from its object library; the version script is the list
+# of what it exports, and nothing else leaves it whatever the code marks.
+function(kv_module_library target objects version_script)
+  add_library(${target} SHARED)
+  target_link_libraries(${target} PRIVATE ${objects})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
 endfunction()
 
 # A GoogleTest executable, registered with CTest test by test.

@@ -1,12 +1,45 @@
 #pragma once
-// What libkvscan.so exports to the host and to kvfprn: C functions under their exact names
-// (ULONG arguments as uint32_t, out parameters as pointers, LONG results as int32_t), and the
-// few C++ parts every window of both libraries shares (devices/selection.h).
+// libkvscan.so: what it exports to the host and to kvfprn, and where each piece lives.
+//
+// C exports (exports/ wraps each body through the export guard):
+//
+//   export             file                          body
+//   KVSCAN:INIT        exports/module_exports.cpp    module/kvscan_main.cpp
+//   KVSCAN:KILL        exports/module_exports.cpp    module/kvscan_main.cpp
+//   GETDEFAULTDEVICE   exports/registry_exports.cpp  registry/registry.cpp
+//   SWITCHONDEVICE     exports/registry_exports.cpp  registry/registry.cpp
+//   SWITCHOFFDEVICE    exports/registry_exports.cpp  registry/registry.cpp
+//   ECRBRWOPEN         exports/registry_exports.cpp  registry/registry.cpp
+//   ECRBRWCLOSE        exports/registry_exports.cpp  registry/registry.cpp
+//   ISECRBRWOPEN       exports/registry_exports.cpp  registry/registry.cpp
+//   ECRBRWMSG          exports/registry_exports.cpp  registry/registry.cpp
+//   ECR_GETDESCTYPE    exports/registry_exports.cpp  registry/ecr_types.cpp
+//
+// C++ pieces every window of both libraries shares, exported for kvfprn (kvscan.map):
+//
+//   piece                                 file
+//   kv::scan::WindowBase                  windows/windowbase.h
+//   kv::scan::KeyNavigationClass          windows/keynav.h
+//   kv::scan::FieldHighlightClass         windows/fieldhighlight.h
+//   kv::NextVaxRow, SelectionRow,         exchange/selection.h
+//     ToUlong, ToReal (the next-row step)
+//   kv::scan::LibraryObjects,             module/library_objects.h
+//     ThreadErrorStatus (each library keeps its own instance)
+//
+// Window procedures: none yet.
+//
+// Arguments: ULONG as uint32_t, out parameters as pointers, LONG results as int32_t. Nothing
+// else of the library is seen from outside.
 #include <cstdint>
 
 #include "common/export.h"
+#include "common/temra.h"
 
 extern "C" {
+
+// Module start and end under these exact names; each runs once per process.
+KV_EXPORT void kvscanInit(kv::ErrorClass* error, kv::IniClass* ini) __asm__("\"KVSCAN:INIT\"");
+KV_EXPORT void kvscanKill() __asm__("\"KVSCAN:KILL\"");
 
 // The default device of the type's group for this computer: *id 0 when none, *on 1 when it
 // is switched on here. Null out parameters are skipped.

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Configures and builds into build/ (or build-sanitize/ with --sanitize, build-release/ with
+# --release). Warnings are errors here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 dir="$root/build"
-opts=()
-if [ "${1:-}" = "--sanitize" ]; then
-  dir="$root/build-sanitize"
-  opts+=(-DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-fi
+opts=(-DKV_WERROR=ON)
+case "${1:-}" in
+  --sanitize)
+    dir="$root/build-sanitize"
+    opts+=(-DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+  --release)
+    dir="$root/build-release"
+    opts+=(-DCMAKE_BUILD_TYPE=Release) ;;
+esac
 cmake -S "$root" -B "$dir" -G Ninja "${opts[@]}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"

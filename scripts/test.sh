@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test. --sanitize does the same under ASan and UBSan.
+# Builds and runs every test. --sanitize does the same under ASan and UBSan, --release on the
+# optimised Release build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" "$@"
 dir="$root/build"
 [ "${1:-}" = "--sanitize" ] && dir="$root/build-sanitize"
+[ "${1:-}" = "--release" ] && dir="$root/build-release"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600

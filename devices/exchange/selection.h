@@ -43,7 +43,7 @@ void ToCString(char (&field)[N], std::string_view column) {
 
 // The VAT rate of a symbol in percent: "ZW" -1, "NP" -2, any other the host's rate. Leaves the
 // thread's open selection alone.
-KV_EXPORT double VatSymbolRate(std::string_view symbol);
+double VatSymbolRate(std::string_view symbol);
 
 // The current row of the calling thread's selection; column k counts from 1.
 class KV_EXPORT SelectionRow {
@@ -63,7 +63,7 @@ enum class ItemWarning {
   ErrorNumber,  // "Error code : " and the runtime's error number
 };
 
-class KV_EXPORT Selection {
+class Selection {
  public:
   // "select count(*) from (" Q ") as x"
   static std::string CountOf(std::string_view q);

@@ -42,12 +42,6 @@ void Kill() {
   krvrunKill();
 }
 
-void RunInit(ErrorClass* error, IniClass* settings) {
-  RunEntryPointOnce(InitDone(), [&] { Init(error, settings); });
-}
-
-void RunKill() { RunEntryPointOnce(KillDone(), [] { Kill(); }); }
-
 }  // namespace
 
 LibraryObjects& ScanLibrary() {
@@ -59,8 +53,10 @@ LibraryObjects& ScanLibrary() {
 ErrorClass* CurrentErrorObject() { return ScanLibrary().CurrentError(); }
 IniClass* CurrentSettingsObject() { return ScanLibrary().CurrentSettings(); }
 
+void InitScanModule(ErrorClass* error, IniClass* settings) {
+  std::call_once(InitDone(), [&] { Init(error, settings); });
+}
+
+void KillScanModule() { std::call_once(KillDone(), [] { Kill(); }); }
+
 }  // namespace kv::scan
-
-extern "C" void kvscanInit(kv::ErrorClass* error, kv::IniClass* ini) { kv::scan::RunInit(error, ini); }
-
-extern "C" void kvscanKill() { kv::scan::RunKill(); }

@@ -11,7 +11,6 @@
 // Destruction (or Unload) is the library's unload.
 #include <atomic>
 #include <functional>
-#include <mutex>
 
 #include "common/export.h"
 #include "common/temra.h"
@@ -64,17 +63,6 @@ class KV_EXPORT ThreadErrorStatus {
 
 // Runs the action when the calling thread ends (the views a window left open on it); actions
 // run in the reverse order of registration.
-KV_EXPORT void AtThreadEnd(std::function<void()> action);
-
-// Runs an entry point's work once per process. Kept out of line: a handler inside an export
-// under a quoted label would get a cold part the assembler cannot name, and nothing may leave a
-// C export.
-template <class Work>
-[[gnu::noinline]] void RunEntryPointOnce(std::once_flag& flag, Work work) noexcept {
-  try {
-    std::call_once(flag, work);
-  } catch (...) {
-  }
-}
+void AtThreadEnd(std::function<void()> action);
 
 }  // namespace kv::scan

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "common/export.h"
 
 namespace kv {
 
@@ -22,16 +21,16 @@ struct ComputerNameSources {
 
 // On a terminal server the session's computer name; else CLIENTNAME unless it is missing,
 // empty or "CONSOLE" in any case; else the system's name. Cut to capacity - 1 characters.
-KV_EXPORT std::string ChooseLocalComputerName(const ComputerNameSources& sources, std::size_t capacity);
+std::string ChooseLocalComputerName(const ComputerNameSources& sources, std::size_t capacity);
 
 // The sources of this process: the host's system services, the environment, the host name.
-KV_EXPORT ComputerNameSources CurrentComputerNameSources();
+ComputerNameSources CurrentComputerNameSources();
 
 // The local computer name (UTF-8) for a buffer of the given capacity.
-KV_EXPORT std::string LocalComputerName(std::size_t capacity = kComputerNameCapacity);
+std::string LocalComputerName(std::size_t capacity = kComputerNameCapacity);
 
 // Fills the buffer with the local computer name in CP1250, cut to capacity - 1 characters.
 // Always 1.
-KV_EXPORT int32_t GetLocalComputerName(char* buffer, std::size_t capacity);
+int32_t GetLocalComputerName(char* buffer, std::size_t capacity);
 
 }  // namespace kv

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include "devices/kvscan.h"
 #include "common/text.h"
 
 namespace kv {
@@ -39,21 +38,6 @@ std::string_view EcrTypeText(uint32_t type) {
   return it != end && it->id == type ? std::string_view(it->text) : kUnknownEcrType;
 }
 
+std::string EcrTypeTextCp1250(uint32_t type) { return ToCp1250(EcrTypeText(type)); }
+
 }  // namespace kv
-
-namespace {
-
-[[gnu::noinline]] const char* EcrGetDescTypeBody(uint32_t type) noexcept {
-  // The text stays valid until this thread's next call.
-  thread_local std::string text;
-  try {
-    text = kv::ToCp1250(kv::EcrTypeText(type));
-  } catch (...) {
-    text.clear();
-  }
-  return text.c_str();
-}
-
-}  // namespace
-
-extern "C" const char* ECR_GETDESCTYPE(uint32_t type) { return EcrGetDescTypeBody(type); }

@@ -7,7 +7,6 @@
 #include "common/msgbox.h"
 #include "common/temra.h"
 #include "devices/registry/computer_name.h"
-#include "devices/kvscan.h"
 #include "devices/exchange/selection.h"
 
 namespace kv {
@@ -170,46 +169,3 @@ void ShowOperationsWindowOpenMessage() {
 }
 
 }  // namespace kv
-
-// ---- exports ----
-
-namespace {
-
-[[gnu::noinline]] void GetDefaultDeviceBody(uint32_t type, uint32_t* id, uint32_t* on) noexcept {
-  kv::DefaultDevice device;
-  try {
-    device = kv::GetDefaultDevice(type);
-  } catch (...) {
-    device = {};
-  }
-  if (id) *id = device.id;
-  if (on) *on = device.on;
-}
-
-[[gnu::noinline]] void SwitchDeviceBody(uint32_t id, bool on) noexcept {
-  try {
-    kv::SwitchDevice(id, on);
-  } catch (...) {
-  }
-}
-
-[[gnu::noinline]] void OperationsMessageBody() noexcept {
-  try {
-    kv::ShowOperationsWindowOpenMessage();
-  } catch (...) {
-  }
-}
-
-}  // namespace
-
-extern "C" {
-
-void GETDEFAULTDEVICE(uint32_t type, uint32_t* id, uint32_t* on) { GetDefaultDeviceBody(type, id, on); }
-void SWITCHONDEVICE(uint32_t id) { SwitchDeviceBody(id, true); }
-void SWITCHOFFDEVICE(uint32_t id) { SwitchDeviceBody(id, false); }
-void ECRBRWOPEN() { kv::SetOperationsWindowOpen(true); }
-void ECRBRWCLOSE() { kv::SetOperationsWindowOpen(false); }
-int32_t ISECRBRWOPEN() { return kv::OperationsWindowOpen(); }
-void ECRBRWMSG() { OperationsMessageBody(); }
-
-}  // extern "C"

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/export.h"
 
 namespace kv {
 
@@ -24,11 +23,11 @@ enum class DeviceGroup {
   ElectronicScale,  // 600-699
   PriceChecker,     // 700-799
 };
-KV_EXPORT DeviceGroup DeviceGroupOf(uint32_t type);
+DeviceGroup DeviceGroupOf(uint32_t type);
 
 // The condition on ECR (as e) that picks a type's group for the default device; the groups no
 // default is kept for get "e.id_typu = 0", which matches no registered device.
-KV_EXPORT std::string DefaultDeviceCondition(uint32_t type, int32_t company);
+std::string DefaultDeviceCondition(uint32_t type, int32_t company);
 
 // Usage codes of the marks table zaznaczone (id_sesji = user, uzycie, id, ilosc).
 namespace MarkUsage {
@@ -50,26 +49,26 @@ struct DefaultDevice {
 // The default device of the type's group for this computer. Stamps unowned fiscal printers
 // with the current company first when the type is a fiscal printer's. A failure shows the
 // warning and answers none.
-KV_EXPORT DefaultDevice GetDefaultDevice(uint32_t type);
+DefaultDevice GetDefaultDevice(uint32_t type);
 
 // Switches the device on (or off) for this computer, binding it first when it has no row here;
 // id 0 sends nothing; two rows of one device change nothing. A failed count shows the warning
 // and changes nothing.
-KV_EXPORT void SwitchDevice(uint32_t id, bool on);
+void SwitchDevice(uint32_t id, bool on);
 
 // Binds the device to the computer, switched on; nothing for an id not above 0.
-KV_EXPORT void EcrIniInsert(int64_t newId, std::string_view computer);
+void EcrIniInsert(int64_t newId, std::string_view computer);
 // Moves the computer's binding from the old device to the new one and switches it on;
 // nothing for a new id not above 0.
-KV_EXPORT void EcrIniUpdate(int64_t oldId, int64_t newId, std::string_view computer);
+void EcrIniUpdate(int64_t oldId, int64_t newId, std::string_view computer);
 
 // The warning of a failed registry statement: the runtime's file-error text, titled
 // "Korvel: Ostrzeżenie", information icon, OK.
-KV_EXPORT void ShowRegistryWarning();
+void ShowRegistryWarning();
 
 // One device-operations window at a time, for all device groups of the process.
-KV_EXPORT void SetOperationsWindowOpen(bool open);
-KV_EXPORT int32_t OperationsWindowOpen();
-KV_EXPORT void ShowOperationsWindowOpenMessage();
+void SetOperationsWindowOpen(bool open);
+int32_t OperationsWindowOpen();
+void ShowOperationsWindowOpenMessage();
 
 }  // namespace kv

@@ -71,6 +71,6 @@ class KV_EXPORT WindowBase : public tk::WindowManager {
 };
 
 // The help file of the host in its local folder.
-KV_EXPORT std::string HelpFilePath();
+std::string HelpFilePath();
 
 }  // namespace kv::scan

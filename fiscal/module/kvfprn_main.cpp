@@ -3,7 +3,7 @@
 #include "common/krvrun.h"
 #include "common/lemvor.h"
 #include "common/temra_files.h"
-#include "devices/module/kvscan_main.h"
+#include "devices/kvscan.h"
 #include "fiscal/jobs/fprn_callbacks.h"
 #include "fiscal/device/fprn_default.h"
 #include "fiscal/jobs/fprn_waitdlg.h"
@@ -66,12 +66,6 @@ void Kill() {
   lemvorKill();
 }
 
-void RunInit(ErrorClass* error, IniClass* settings) {
-  scan::RunEntryPointOnce(InitDone(), [&] { Init(error, settings); });
-}
-
-void RunKill() { scan::RunEntryPointOnce(KillDone(), [] { Kill(); }); }
-
 }  // namespace
 
 scan::LibraryObjects& FPrnLibrary() {
@@ -83,13 +77,15 @@ scan::LibraryObjects& FPrnLibrary() {
 ErrorClass* FPrnCurrentError() { return FPrnLibrary().CurrentError(); }
 IniClass* FPrnCurrentSettings() { return FPrnLibrary().CurrentSettings(); }
 
+void InitFPrnModule(ErrorClass* error, IniClass* settings) {
+  std::call_once(InitDone(), [&] { Init(error, settings); });
+}
+
+void KillFPrnModule() { std::call_once(KillDone(), [] { Kill(); }); }
+
 ModuleDevice& XPosDevice() {
   FPrnLibrary();
   return Module().xpos;
 }
 
 }  // namespace kv
-
-extern "C" void kvfprnInit(kv::ErrorClass* error, kv::IniClass* ini) { kv::RunInit(error, ini); }
-
-extern "C" void kvfprnKill() { kv::RunKill(); }

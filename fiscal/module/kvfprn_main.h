@@ -1,23 +1,28 @@
 #pragma once
-// The start-up of libkvfprn.so: its module entry points, which start and stop the libraries it
-// uses, its own module-wide objects (error, settings, fuzzy matcher, the tooltip title), the
+// The start-up of libkvfprn.so: what its module entry points do (start and stop the libraries
+// it uses), its own module-wide objects (error, settings, fuzzy matcher, the tooltip title), the
 // current error and settings objects its windows use, and the device object of the
 // item-by-item receipt.
 #include <mutex>
 
-#include "common/export.h"
 #include "common/temra.h"
 #include "devices/module/library_objects.h"
+#include "fiscal/kvfprn.h"
 #include "fiscal/device/fprn_class.h"
 
 namespace kv {
 
 // The library's module-wide objects, built on first use (the library's load).
-KV_EXPORT scan::LibraryObjects& FPrnLibrary();
+scan::LibraryObjects& FPrnLibrary();
 // The current error and settings objects of kvfprn: its own until KVFPRN:INIT hands over the
 // host's.
-KV_EXPORT ErrorClass* FPrnCurrentError();
-KV_EXPORT IniClass* FPrnCurrentSettings();
+ErrorClass* FPrnCurrentError();
+IniClass* FPrnCurrentSettings();
+
+// What KVFPRN:INIT and KVFPRN:KILL do; each runs once per process, the first call's objects
+// win.
+void InitFPrnModule(ErrorClass* error, IniClass* settings);
+void KillFPrnModule();
 
 // A device object that lives as long as the process, with the lock its users hold.
 struct ModuleDevice {
@@ -25,7 +30,7 @@ struct ModuleDevice {
   FPrnClass device;
 };
 // XPosDevice: the device of the item-by-item receipt.
-KV_EXPORT ModuleDevice& XPosDevice();
+ModuleDevice& XPosDevice();
 
 // The table managers that KVFPRN:INIT hands the current error object to, in order.
 inline constexpr const char* kFPrnInitTables[] = {
@@ -38,9 +43,3 @@ inline constexpr const char* kFPrnInitTables[] = {
 };
 
 }  // namespace kv
-
-// Module start and end, exported under these exact names; each runs once per process.
-extern "C" {
-KV_EXPORT void kvfprnInit(kv::ErrorClass* error, kv::IniClass* ini) __asm__("\"KVFPRN:INIT\"");
-KV_EXPORT void kvfprnKill() __asm__("\"KVFPRN:KILL\"");
-}

@@ -244,6 +244,8 @@ int32_t FPrnPrintDocBillAbort(DocBillWorker& worker) {
   return 0;
 }
 
+}  // namespace
+
 // Locked for the whole receipt and unlocked afterwards; no transaction is open while the
 // printer works.
 int32_t PrintStoredBill(int32_t window, DocumentId id) {
@@ -253,16 +255,6 @@ int32_t PrintStoredBill(int32_t window, DocumentId id) {
   lock.Release();
   return result;
 }
-
-[[gnu::noinline]] int32_t RunPrintStoredBill(int32_t window, DocumentId id) noexcept {
-  try {
-    return PrintStoredBill(window, id);
-  } catch (...) {
-    return 0;
-  }
-}
-
-}  // namespace
 
 int32_t LastFPrnFound() { return LastFPrnFoundValue.load(); }
 void SetLastFPrnFound(int32_t found) { LastFPrnFoundValue.store(found); }
@@ -276,7 +268,3 @@ int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId) {
 }
 
 }  // namespace kv
-
-extern "C" int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId) {
-  return kv::RunPrintStoredBill(window, documentId);
-}

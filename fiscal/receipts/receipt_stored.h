@@ -22,10 +22,8 @@ KV_EXPORT void SetFPrnDefaultHwnd(int32_t window);
 // result, the bill) is given back on every way out.
 KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId);
 
-}  // namespace kv
+// XPRINTFISCALBILL: 1 when the receipt was printed, 0 otherwise (the reason shown). The
+// document is locked for the user for the whole call and unlocked afterwards.
+int32_t PrintStoredBill(int32_t window, receipt::DocumentId documentId);
 
-extern "C" {
-// 1 when the receipt was printed, 0 otherwise (the reason shown). The document is locked for
-// the user for the whole call and unlocked afterwards.
-KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
-}
+}  // namespace kv

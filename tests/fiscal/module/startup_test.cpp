@@ -74,10 +74,25 @@ void SetGlobals(const std::string& ini, int tooltipType = 2) {
 
 std::string IniPath() { return ::testing::TempDir() + "/kvstartup-" + std::to_string(::getpid()) + ".ini"; }
 
+// The file a loaded symbol lives in.
+std::string FileOf(void* symbol) {
+  Dl_info info{};
+  return symbol && dladdr(symbol, &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The real libraries as the host loads them: libkvfprn.so, which brings libkvscan.so with it.
 TEST(Startup, EntryPointsCarryTheirExactNames) {
-  for (const char* name : {"KVSCAN:INIT", "KVSCAN:KILL", "KVFPRN:INIT", "KVFPRN:KILL"})
-    EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
-  EXPECT_EQ(dlsym(RTLD_DEFAULT, "KVFPRN:INIT"), reinterpret_cast<void*>(&kvfprnInit));
+  void* fprn = dlopen(KV_LIBKVFPRN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(fprn, nullptr) << dlerror();
+  for (const char* name : {"KVFPRN:INIT", "KVFPRN:KILL"})
+    EXPECT_TRUE(EndsWith(FileOf(dlsym(fprn, name)), "/libkvfprn.so")) << name;
+  for (const char* name : {"KVSCAN:INIT", "KVSCAN:KILL"})
+    EXPECT_TRUE(EndsWith(FileOf(dlsym(fprn, name)), "/libkvscan.so")) << name;
+  dlclose(fprn);
 }
 
 TEST(Startup, ScanInitWithTwoNullsKeepsTheOwnObjectsAndPassesTheNullsOn) {

@@ -1,0 +1,8 @@
+// The receipt exports.
+#include "common/export_guard.h"
+#include "fiscal/kvfprn.h"
+#include "fiscal/receipts/receipt_stored.h"
+
+extern "C" int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId) {
+  return kv::GuardExport([&] { return kv::PrintStoredBill(window, documentId); });
+}
