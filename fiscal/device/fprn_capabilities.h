@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/export.h"
 
 namespace kv {
 
@@ -56,6 +55,6 @@ struct FPrnCapabilities {
 };
 
 // The capabilities of a printer type; a type in no list and no family is refused.
-KV_EXPORT FPrnCapabilities FPrnCapabilitiesOf(uint32_t type);
+FPrnCapabilities FPrnCapabilitiesOf(uint32_t type);
 
 }  // namespace kv

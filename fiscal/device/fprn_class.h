@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/export.h"
 #include "common/fprn_codes.h"
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_bill.h"
@@ -27,7 +26,7 @@ inline constexpr const char* kFPrnPrinterHeldText = "Drukarka fiskalna jest zajÄ
 // receipt, and two wait dialogs never share the one display and mailbox. Binds on the holding
 // thread nest; a bind from another thread waits for the release, up to the limit. A thread
 // that ends while it holds the printer gives it back.
-class KV_EXPORT FPrnHold {
+class FPrnHold {
  public:
   // Takes (or nests) the calling thread's hold; false when another thread kept the printer
   // past the limit.
@@ -42,7 +41,7 @@ class KV_EXPORT FPrnHold {
 };
 
 // Keeps one handle of the process-wide table for the progress callback; a copy registers anew.
-class KV_EXPORT FPrnCallbackHandle {
+class FPrnCallbackHandle {
  public:
   FPrnCallbackHandle() = default;
   FPrnCallbackHandle(const FPrnCallbackHandle&) {}
@@ -55,7 +54,7 @@ class KV_EXPORT FPrnCallbackHandle {
   uint32_t handle_ = 0;
 };
 
-class KV_EXPORT FPrnClass {
+class FPrnClass {
  public:
   FPrnClass() { Construct(); }
 

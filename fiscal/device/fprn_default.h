@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/export.h"
 #include "fiscal/device/fprn_class.h"
 
 namespace kv {
@@ -29,29 +28,29 @@ inline constexpr uint32_t kPrintInvoiceSignature = 2048; // M_LPRINTINVOICESIGNA
 
 // Fills the device's configuration from the calling thread's ECR record buffer; members it
 // does not load stay as they were. Always 1.
-KV_EXPORT int32_t FPrnLoadFromEcr(FPrnClass& device);
+int32_t FPrnLoadFromEcr(FPrnClass& device);
 
 // Finds the default printer (GETDEFAULTDEVICE, type 200), fetches its row into the calling
 // thread's ECR buffer (by ID_ECR and the current company), reloads the cache from it and copies
 // the cache into the device. 1 when the device then holds the default printer's
 // configuration; 0 when there is none, it is switched off, or its row cannot be fetched (the
 // device is then left alone). The first argument is not read.
-KV_EXPORT int32_t FPrnGetDefault(int32_t ignored, FPrnClass& device);
+int32_t FPrnGetDefault(int32_t ignored, FPrnClass& device);
 
 // Whether the printer type belongs to the family: 0 or 1.
-KV_EXPORT int32_t FPrnTypeInFamily(int32_t family, int32_t type);
+int32_t FPrnTypeInFamily(int32_t family, int32_t type);
 
 // The module data of the default printer, each read or written under the cache's lock.
-KV_EXPORT int32_t DefaultFPrnId();     // ID_ECR of the default printer; 0 none
-KV_EXPORT int32_t DefaultFPrnFound();  // 1 when a default printer is known and switched on
-KV_EXPORT void SetDefaultFPrnState(int32_t id, int32_t found);
-KV_EXPORT FPrnClass DefaultFPrn();     // a copy of the cached configuration
+int32_t DefaultFPrnId();     // ID_ECR of the default printer; 0 none
+int32_t DefaultFPrnFound();  // 1 when a default printer is known and switched on
+void SetDefaultFPrnState(int32_t id, int32_t found);
+FPrnClass DefaultFPrn();     // a copy of the cached configuration
 // Reloads the cached configuration from the calling thread's ECR record buffer.
-KV_EXPORT void ReloadDefaultFPrn();
+void ReloadDefaultFPrn();
 
 // The address a remote printer is reached at: ADRES_IP, except on a terminal server when
 // ADRES_IP names the session's own computer, which is reached at its own network address.
-KV_EXPORT std::string RemotePrinterAddress(const std::string& adresIp, bool terminalServer,
+std::string RemotePrinterAddress(const std::string& adresIp, bool terminalServer,
                                            const std::string& sessionComputerName,
                                            const std::string& sessionAddress);
 

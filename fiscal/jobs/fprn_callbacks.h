@@ -16,14 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "common/export.h"
 #include "common/fprn_records.h"
 
 // The three callbacks the device object hands to the server.
 extern "C" {
-KV_EXPORT void FPrnProgressCallback(int32_t code, const char* text, int32_t value1, int32_t value2);
-KV_EXPORT void FPrnStatusCallback(FPRN_STATUS* status, FPRN_VAT* vat);
-KV_EXPORT void FPrnVatItemsCallback(FPRN_VAT* vat);
+void FPrnProgressCallback(int32_t code, const char* text, int32_t value1, int32_t value2);
+void FPrnStatusCallback(FPRN_STATUS* status, FPRN_VAT* vat);
+void FPrnVatItemsCallback(FPRN_VAT* vat);
 }
 
 namespace kv {
@@ -41,7 +40,7 @@ inline constexpr size_t kFPrnProgressTextMax = 255;
 
 // Takes the mailbox's busy flag for as long as it lives, when the flag was free; a callback
 // arriving meanwhile drops its message.
-class KV_EXPORT FPrnProgressMailboxHold {
+class FPrnProgressMailboxHold {
  public:
   FPrnProgressMailboxHold();
   ~FPrnProgressMailboxHold();
@@ -54,15 +53,15 @@ class KV_EXPORT FPrnProgressMailboxHold {
 };
 
 // The mailbox as it stands; nullopt when it is busy.
-KV_EXPORT std::optional<FPrnProgressMessage> PeekProgressMailbox();
+std::optional<FPrnProgressMessage> PeekProgressMailbox();
 // Empties the slot (flags and message); false when it is busy.
-KV_EXPORT bool ResetProgressMailbox();
+bool ResetProgressMailbox();
 
 // Called by a wait dialog when it receives event 1024 + code: the stored message becomes the
 // display's current message when its code is the event's, and the slot is emptied. A message
 // of another code was stored after this event was posted and waits for its own event.
 // True when the event's own message was delivered.
-KV_EXPORT bool FPrnDispatchProgress(int32_t code);
+bool FPrnDispatchProgress(int32_t code);
 
 // ---- status and VAT records
 
@@ -76,27 +75,27 @@ struct VatRateRow {
 };
 
 // Status read: the buffer is cleared before the read; the status callback fills it.
-KV_EXPORT void FPrnClearStatusBuffer();
+void FPrnClearStatusBuffer();
 // After a status read: the VAT records, then the status, handed over. A read that delivered
 // no status empties the last status and the VAT list, so that nothing earlier (maybe of
 // another printer) passes for the printer's state.
-KV_EXPORT void FPrnFlushStatus();
+void FPrnFlushStatus();
 // After a VAT-rate read: every collected record handed over in order of arrival (the last one
 // wins), then the collection emptied.
-KV_EXPORT void FPrnFlushVatItems();
+void FPrnFlushVatItems();
 // Empty the collection (before a status read and before a VAT-rate read).
-KV_EXPORT void FPrnClearVatItems();
-KV_EXPORT void FPrnFreeVatItems();
+void FPrnClearVatItems();
+void FPrnFreeVatItems();
 // The VAT records collected so far (for checks).
-KV_EXPORT std::vector<FPRN_VAT> FPrnCollectedVatItems();
+std::vector<FPRN_VAT> FPrnCollectedVatItems();
 
-KV_EXPORT void StorePrinterStatus(const FPRN_STATUS& status);
-KV_EXPORT FPRN_STATUS GetLastPrinterStatus();
-KV_EXPORT int32_t ClearVatList();
+void StorePrinterStatus(const FPRN_STATUS& status);
+FPRN_STATUS GetLastPrinterStatus();
+int32_t ClearVatList();
 // Appends eight rows, one per VAT letter A … H; the count is not read.
-KV_EXPORT int32_t AddVatRates(int32_t count, const std::array<double, 8>& rates);
-KV_EXPORT std::vector<VatRateRow> VatRateRows();
+int32_t AddVatRates(int32_t count, const std::array<double, 8>& rates);
+std::vector<VatRateRow> VatRateRows();
 // The label of a rate for letter index 1 … 8.
-KV_EXPORT std::string VatRateLabel(double rate, int index);
+std::string VatRateLabel(double rate, int index);
 
 }  // namespace kv

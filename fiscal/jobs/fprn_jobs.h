@@ -9,30 +9,29 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/export.h"
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_bill.h"
 #include "fiscal/device/fprn_class.h"
 
 namespace kv {
 
-KV_EXPORT int32_t FPrnDoPrintItems(FPrnClass& device, FPrnBillClass& bill);
-KV_EXPORT int32_t FPrnDoCancelBill(FPrnClass& device);
-KV_EXPORT int32_t FPrnDoEndBill(FPrnClass& device, const BILL_TOTAL& totals);
+int32_t FPrnDoPrintItems(FPrnClass& device, FPrnBillClass& bill);
+int32_t FPrnDoCancelBill(FPrnClass& device);
+int32_t FPrnDoEndBill(FPrnClass& device, const BILL_TOTAL& totals);
 // The end of bill that asks the payment terminal: M_LONLINE is 1 during the job.
-KV_EXPORT int32_t FPrnDoEndBillAuth(FPrnClass& device, const BILL_TOTAL& totals);
-KV_EXPORT int32_t FPrnDoPrintBill(FPrnClass& device, FPrnBillClass& bill, const BILL_TOTAL& totals);
-KV_EXPORT int32_t FPrnDoPrintout(FPrnClass& device, const FPRN_PRINTOUT& printout);
-KV_EXPORT int32_t FPrnDoReport(FPrnClass& device, const FPRN_REPORT& report);
-KV_EXPORT int32_t FPrnDoCheckPLU(FPrnClass& device, FPrnPluListClass& list);
-KV_EXPORT int32_t FPrnDoPgm(FPrnClass& device, int32_t job, const FPRN_PGM& pgm);
+int32_t FPrnDoEndBillAuth(FPrnClass& device, const BILL_TOTAL& totals);
+int32_t FPrnDoPrintBill(FPrnClass& device, FPrnBillClass& bill, const BILL_TOTAL& totals);
+int32_t FPrnDoPrintout(FPrnClass& device, const FPRN_PRINTOUT& printout);
+int32_t FPrnDoReport(FPrnClass& device, const FPRN_REPORT& report);
+int32_t FPrnDoCheckPLU(FPrnClass& device, FPrnPluListClass& list);
+int32_t FPrnDoPgm(FPrnClass& device, int32_t job, const FPRN_PGM& pgm);
 // Job 10 opens the drawer in the small dialog; any other job runs in the full one.
-KV_EXPORT int32_t FPrnDoJob(FPrnClass& device, int32_t job);
-KV_EXPORT void FPrnDoCashJob(FPrnClass& device, int32_t job);
-KV_EXPORT void FPrnDoDrawerJob(FPrnClass& device, int32_t job);
+int32_t FPrnDoJob(FPrnClass& device, int32_t job);
+void FPrnDoCashJob(FPrnClass& device, int32_t job);
+void FPrnDoDrawerJob(FPrnClass& device, int32_t job);
 
 // A free-text printout (kind 12) of the text without leading and trailing blanks; 1 whatever
 // the outcome.
-KV_EXPORT int32_t PrintNonFiscalText(FPrnClass& device, std::string_view text);
+int32_t PrintNonFiscalText(FPrnClass& device, std::string_view text);
 
 }  // namespace kv

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/export.h"
 #include "common/temra.h"
 #include "fiscal/device/fprn_class.h"
 
@@ -39,12 +38,12 @@ struct WaitDlgResult {
 };
 
 // Runs the dialog modally on the calling thread.
-KV_EXPORT WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job);
+WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job);
 
-KV_EXPORT void FCancelDlg(FPrnClass& device, int32_t job);
-KV_EXPORT void FXXCancelDlg(FPrnClass& device, int32_t job);
-KV_EXPORT void FXCancelDlg(FPrnClass& device, int32_t job);
-KV_EXPORT void FAuthorizationCreditCardDlg(FPrnClass& device, int32_t job);
+void FCancelDlg(FPrnClass& device, int32_t job);
+void FXXCancelDlg(FPrnClass& device, int32_t job);
+void FXCancelDlg(FPrnClass& device, int32_t job);
+void FAuthorizationCreditCardDlg(FPrnClass& device, int32_t job);
 
 // Texts of the family.
 inline constexpr const char* kWaitDlgBindFailed = "Błąd inicjacji urządzeń zewnetrznych!";
@@ -78,25 +77,25 @@ struct WaitDlgDisplayView {
   std::vector<WaitDlgTaskRow> tasks;
   std::vector<WaitDlgErrorRow> errors;
 };
-KV_EXPORT WaitDlgDisplayView WaitDlgDisplaySnapshot();
+WaitDlgDisplayView WaitDlgDisplaySnapshot();
 
-KV_EXPORT uint8_t GetWaitDlgOpen();
-KV_EXPORT int32_t GetWaitDlgThread();
-KV_EXPORT int32_t GetWaitDlgWindow();  // the window progress events are posted to
+uint8_t GetWaitDlgOpen();
+int32_t GetWaitDlgThread();
+int32_t GetWaitDlgWindow();  // the window progress events are posted to
 // Makes a window (of the calling thread) the target of progress events; the dialogs do it.
-KV_EXPORT void SetWaitDlgTarget(uint8_t open, int32_t window);
+void SetWaitDlgTarget(uint8_t open, int32_t window);
 
 // The server's half: posts event 1024 + code to the open dialog for codes 1, 2, 4 … 11.
-KV_EXPORT void WaitDlgPostProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
+void WaitDlgPostProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
 // The dialog's half: the display's current message becomes this one (text UTF-8).
-KV_EXPORT void WaitDlgStoreProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
+void WaitDlgStoreProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
 
 // ---- the module's objects the windows of the library use
 
 // The current error and settings objects of the library (set when the host hands them over);
 // without one the dialogs use the data library's error object and keep no position.
-KV_EXPORT void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings);
-KV_EXPORT ErrorClass* FPrnWindowError();
-KV_EXPORT IniClass* FPrnWindowSettings();
+void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings);
+ErrorClass* FPrnWindowError();
+IniClass* FPrnWindowSettings();
 
 }  // namespace kv

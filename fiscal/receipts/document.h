@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/export.h"
 #include "common/decimal.h"
 
 namespace kv::receipt {
@@ -40,9 +39,9 @@ struct SalesDocument {
   bool SettlesItsOwnAdvances() const;   // kind 0, advance above 0, settling itself
   std::string PaymentForm() const;      // without trailing blanks
 };
-KV_EXPORT SalesDocument CurrentDocument();
+SalesDocument CurrentDocument();
 // Fetches the document by its primary key into the calling thread's buffer; false when it
 // cannot be read.
-KV_EXPORT bool FetchDocument(DocumentId id);
+bool FetchDocument(DocumentId id);
 
 }  // namespace kv::receipt

@@ -3,7 +3,6 @@
 // sums, what the payment is asked for, and what the receipt hands to the payment.
 #include <optional>
 
-#include "common/export.h"
 #include "fiscal/receipts/document.h"
 #include "common/decimal.h"
 
@@ -20,17 +19,17 @@ struct ReceiptSums {
 // The document's due as the database's own procedure sums it ("Call WX_SumujDokumentHandlowy"):
 // the second column of its first row. A failure is shown as the runtime's stop message and
 // answers nullopt.
-KV_EXPORT std::optional<Decimal> SumStoredDocument(const SalesDocument& doc);
+std::optional<Decimal> SumStoredDocument(const SalesDocument& doc);
 
 // The due the payment takes, for the silent payment and the end-of-bill window alike: a
 // document settling its own advances (outside advance mode) is summed by the database; a
 // net-priced document or a given due keeps the caller's due; any other document is due its
 // gross value. nullopt when the database's sum failed (already shown).
-KV_EXPORT std::optional<Decimal> PaymentDue(const SalesDocument& doc, Decimal callersDue, bool advanceMode,
+std::optional<Decimal> PaymentDue(const SalesDocument& doc, Decimal callersDue, bool advanceMode,
                                             bool givenDue);
 
 // The due a receipt hands to the payment: the gross value, or the printed sums for a
 // net-priced or marked document, or S1 in advance mode.
-KV_EXPORT Decimal ReceiptDue(const SalesDocument& doc, const ReceiptSums& sums, bool advanceMode, bool marked);
+Decimal ReceiptDue(const SalesDocument& doc, const ReceiptSums& sums, bool advanceMode, bool marked);
 
 }  // namespace kv::receipt

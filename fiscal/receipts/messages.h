@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/export.h"
 
 namespace kv::receipt {
 
@@ -15,12 +14,12 @@ inline constexpr const char* kTooManyItemsText =
     "Dokument ma więcej niż 250 pozycji - brak możliwości fiskalizacji dokumentu!";
 
 // A position whose unit factor is zero has no quantity to print.
-KV_EXPORT std::string ZeroUnitFactorText(std::string_view articleName);
+std::string ZeroUnitFactorText(std::string_view articleName);
 
 // Shows the runtime's file-error text as a warning.
-KV_EXPORT void ShowDatabaseError();
+void ShowDatabaseError();
 
 // A question of the receipt code: "Tak" / "Nie", "Nie" the default; true for "Tak".
-KV_EXPORT bool AskYesNo(std::string_view text);
+bool AskYesNo(std::string_view text);
 
 }  // namespace kv::receipt

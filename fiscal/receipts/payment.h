@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/export.h"
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/receipts/document.h"
@@ -15,7 +14,7 @@ namespace kv::receipt {
 
 // The silent payment: the due, the amount paid and no change. 0 when the database's own sum
 // failed (shown as its stop message): the receipt must not go on with a due it does not know.
-KV_EXPORT uint8_t SumDocForBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
+uint8_t SumDocForBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
                                 int32_t invoiceMode);
 
 struct PaymentResult {
@@ -25,7 +24,7 @@ struct PaymentResult {
 };
 
 // The totals of the bill from the payment.
-KV_EXPORT BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
+BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
                                     Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
                                     const std::string& receiptNumber);
 

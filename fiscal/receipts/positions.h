@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/export.h"
 #include "common/fprn_records.h"
 #include "fiscal/device/fprn_bill.h"
 #include "fiscal/device/fprn_class.h"
@@ -29,14 +28,14 @@ inline constexpr std::size_t kMaxPrepaidChars = 511;
 // ---- statements
 
 // The positions of a document that become receipt items, for the current company.
-KV_EXPORT std::string BuildBillItemsSql(int32_t company, DocumentId documentId);
-KV_EXPORT std::string GetBillItemsSql(DocumentId documentId);
+std::string BuildBillItemsSql(int32_t company, DocumentId documentId);
+std::string GetBillItemsSql(DocumentId documentId);
 // The count and the ordered read of the positions (or, in advance mode, of the VAT breakdown).
-KV_EXPORT std::string PositionsCountSql(DocumentId documentId, bool advanceMode);
-KV_EXPORT std::string PositionsSql(DocumentId documentId, bool advanceMode);
+std::string PositionsCountSql(DocumentId documentId, bool advanceMode);
+std::string PositionsSql(DocumentId documentId, bool advanceMode);
 
 // The count statement's answer; a failure is shown and counts 0. The result is closed.
-KV_EXPORT int32_t CountPositions(DocumentId documentId, bool advanceMode);
+int32_t CountPositions(DocumentId documentId, bool advanceMode);
 
 // ---- one row
 
@@ -62,7 +61,7 @@ struct PositionRow {
   double ID_POZ_DOK_MAG = 0;
 };
 // The current row of the calling thread's selection.
-KV_EXPORT PositionRow ReadPositionRow(const SelectionRow& row);
+PositionRow ReadPositionRow(const SelectionRow& row);
 
 // A row whose unit factor is zero has no quantity in the base unit: the document cannot be
 // fiscalized (ZeroUnitFactorText names the article).
@@ -72,7 +71,7 @@ inline bool HasUnitFactor(const PositionRow& row) { return row.PRZELICZNIK != De
 
 // Turns positions into bill items, one per row, and keeps the sums, the prepaid top-up texts
 // and the count of the items it offered to the bill (a full bill drops them, the count not).
-class KV_EXPORT PositionConverter {
+class PositionConverter {
  public:
   // identifierSetting: DrukIdentyfNaParag; marker: "x " before every name; specialRate: every
   // item gets the special document rate.
@@ -108,7 +107,7 @@ class KV_EXPORT PositionConverter {
 
 // The item of one row of a document's VAT breakdown in advance mode; nullopt for a row that
 // prints nothing ("NP", or a net of 0). rate: the host's rate of kod_vat.
-KV_EXPORT std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,
+std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,
                                                bool settlement);
 
 }  // namespace receipt

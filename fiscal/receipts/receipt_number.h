@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "common/export.h"
 #include "fiscal/device/fprn_class.h"
 
 namespace kv::receipt {
@@ -15,6 +14,6 @@ inline constexpr std::size_t kMaxReceiptNumberChars = 31;
 // has none, and answers the number to print (at most 31 characters). The number is stored
 // at once, outside any transaction, so an aborted print keeps it. nullopt: refused or failed
 // (the reason shown).
-KV_EXPORT std::optional<std::string> AssignReceiptNumber(const FPrnClass& device);
+std::optional<std::string> AssignReceiptNumber(const FPrnClass& device);
 
 }  // namespace kv::receipt

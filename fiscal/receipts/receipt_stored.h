@@ -5,22 +5,21 @@
 // the bill and writes the receipt number and the fiscal flag back.
 #include <cstdint>
 
-#include "common/export.h"
 #include "fiscal/receipts/document.h"
 
 namespace kv {
 
 // LastFPrnFound: the answer of the last default-printer look-up of a print export.
-KV_EXPORT int32_t LastFPrnFound();
-KV_EXPORT void SetLastFPrnFound(int32_t found);
+int32_t LastFPrnFound();
+void SetLastFPrnFound(int32_t found);
 // FPrnDefaultHwnd: the window the printer server binds with when a print export gets none.
-KV_EXPORT int32_t FPrnDefaultHwnd();
-KV_EXPORT void SetFPrnDefaultHwnd(int32_t window);
+int32_t FPrnDefaultHwnd();
+void SetFPrnDefaultHwnd(int32_t window);
 
 // The worker, on a document the caller has locked (or one that does not exist): 1 when the
 // receipt was printed, 0 otherwise (the reason shown). Everything it takes (the binding, the
 // result, the bill) is given back on every way out.
-KV_EXPORT int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId);
+int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId);
 
 // XPRINTFISCALBILL: 1 when the receipt was printed, 0 otherwise (the reason shown). The
 // document is locked for the user for the whole call and unlocked afterwards.

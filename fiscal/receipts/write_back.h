@@ -3,14 +3,13 @@
 // the fiscal flag.
 #include <string>
 
-#include "common/export.h"
 #include "fiscal/receipts/document.h"
 
 namespace kv::receipt {
 
-KV_EXPORT std::string FinalUpdateSql(const std::string& number, DocumentId documentId);
+std::string FinalUpdateSql(const std::string& number, DocumentId documentId);
 
 // Sends the final update; false after its failure was shown.
-KV_EXPORT bool WriteBackReceipt(const SalesDocument& doc);
+bool WriteBackReceipt(const SalesDocument& doc);
 
 }  // namespace kv::receipt

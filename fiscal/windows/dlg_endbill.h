@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/export.h"
 
 namespace kv {
 
@@ -18,7 +17,7 @@ inline constexpr const char* kEndBillAmountTooLowOnAccept = "Proszę wprowadzić
 // the caller computed; out, the due the window showed. paid and change are written only when
 // the cashier accepts (result 1). A failed sum of the document closes the window at once with
 // result 0: the receipt must not be ended with a due nobody knows.
-KV_EXPORT uint8_t XDlgFPrnEndBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
+uint8_t XDlgFPrnEndBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
                                   int32_t invoiceMode);
 
 }  // namespace kv

@@ -5,7 +5,6 @@
 // is the only way out.
 #include <string_view>
 
-#include "common/export.h"
 
 namespace kv {
 
@@ -13,7 +12,7 @@ inline constexpr const char* kShowTotalTitle = "Paragon zatwierdzony";
 
 // currency: the payment currency's symbol, empty or "PLN" for the home currency; rate: its
 // rate, 0 for the home currency; the amounts are in the home currency.
-KV_EXPORT void DlgFPrnXExtShowTotal(std::string_view currency, const double& rate, double change, double paid,
+void DlgFPrnXExtShowTotal(std::string_view currency, const double& rate, double change, double paid,
                                     double due);
 
 }  // namespace kv
