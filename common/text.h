@@ -30,6 +30,8 @@ KV_EXPORT std::string Trim(std::string_view text);
 // Without trailing blanks: the padding of the host's fixed-width texts, which its database
 // ignores when it compares.
 KV_EXPORT std::string TrimRight(std::string_view text);
+// Without blanks at either end, line breaks and tabs kept: for texts whose lines are content.
+KV_EXPORT std::string TrimBlanks(std::string_view text);
 // At most maxChars characters of a UTF-8 text, cut before a whole character.
 KV_EXPORT std::string CutUtf8(std::string_view text, std::size_t maxChars);
 

@@ -282,10 +282,7 @@ std::vector<VatRateRow> VatRateRows() {
 std::string VatRateLabel(double rate, int index) {
   char letter = static_cast<char>('A' + index - 1);
   if (rate >= 0) {
-    std::string number = Decimal::FromDouble(rate).Round(2).ToString(2);
-    for (char& c : number)
-      if (c == '.') c = ',';
-    return fmt::format("{}% (PTU_{})", number, letter);
+    return fmt::format("{}% (PTU_{})", FormatDecimalComma(Decimal::FromDouble(rate), 2), letter);
   }
   if (rate == -1) return fmt::format("ZWOLNIONA ({})", letter);
   return fmt::format("REZERWOWA ({})", letter);

@@ -27,13 +27,6 @@ class OnlineEndBill {
   FPrnClass& device_;
 };
 
-std::string_view TrimBlanks(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 int32_t FPrnDoPrintItems(FPrnClass& device, FPrnBillClass& bill) {

@@ -12,6 +12,7 @@
 #include "common/toolkit_list.h"
 #include "devices/windows/windowbase.h"
 #include "fiscal/jobs/fprn_callbacks.h"
+#include "fiscal/module/kvfprn_main.h"
 #include "fiscal/device/fprn_codes.h"
 
 namespace kv {
@@ -39,17 +40,6 @@ struct WaitDlgTargetState {
 WaitDlgTargetState& WaitDlgTarget() {
   constinit static WaitDlgTargetState target;
   return target;
-}
-
-// The error and settings objects the host handed over.
-struct WindowObjectsState {
-  std::atomic<ErrorClass*> error{nullptr};
-  std::atomic<IniClass*> settings{nullptr};
-};
-
-WindowObjectsState& FPrnWindowObjects() {
-  constinit static WindowObjectsState objects;
-  return objects;
 }
 
 // WaitDlgDisplay. Written only on the open dialog's thread; the lock keeps readers on other
@@ -178,8 +168,8 @@ class WaitDlg : public scan::WindowBase {
   WaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job)
       : WindowBase({.procedure = Traits(kind).procedure,
                     .helpTopic = kWaitDlgHelpTopic,
-                    .error = FPrnWindowError(),
-                    .settings = FPrnWindowSettings()}),
+                    .error = FPrnCurrentError(),
+                    .settings = FPrnCurrentSettings()}),
         kind_(kind),
         traits_(Traits(kind)),
         device_(device),
@@ -516,19 +506,5 @@ void WaitDlgStoreProgress(int32_t /*code*/, std::string_view text, int32_t value
   d.value1 = value1;
   d.value2 = value2;
 }
-
-// ---- the module's objects
-
-void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings) {
-  FPrnWindowObjects().error.store(error);
-  FPrnWindowObjects().settings.store(settings);
-}
-
-ErrorClass* FPrnWindowError() {
-  ErrorClass* e = FPrnWindowObjects().error.load();
-  return e ? e : TemraErrorObject();
-}
-
-IniClass* FPrnWindowSettings() { return FPrnWindowObjects().settings.load(); }
 
 }  // namespace kv

@@ -90,12 +90,4 @@ void WaitDlgPostProgress(int32_t code, std::string_view text, int32_t value1, in
 // The dialog's half: the display's current message becomes this one (text UTF-8).
 void WaitDlgStoreProgress(int32_t code, std::string_view text, int32_t value1, int32_t value2);
 
-// ---- the module's objects the windows of the library use
-
-// The current error and settings objects of the library (set when the host hands them over);
-// without one the dialogs use the data library's error object and keep no position.
-void SetFPrnWindowObjects(ErrorClass* error, IniClass* settings);
-ErrorClass* FPrnWindowError();
-IniClass* FPrnWindowSettings();
-
 }  // namespace kv

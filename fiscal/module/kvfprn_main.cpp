@@ -12,17 +12,15 @@ namespace kv {
 namespace {
 
 // The load of the library: its own objects, the module's two device objects, the empty VAT
-// collection; the wait dialogs use the current objects.
+// collection.
 struct FPrnModule {
   FPrnModule() {
     DefaultFPrnFound();  // builds the default printer's cache
     xpos.device.Construct();
     FPrnClearVatItems();
-    SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
   }
   ~FPrnModule() {
     FPrnFreeVatItems();
-    SetFPrnWindowObjects(nullptr, nullptr);
   }
   scan::LibraryObjects objects;
   ModuleDevice xpos;
@@ -51,7 +49,6 @@ std::once_flag& KillDone() {
 void Init(ErrorClass* error, IniClass* settings) {
   scan::LibraryObjects& objects = FPrnLibrary();
   objects.Adopt(error, settings);
-  SetFPrnWindowObjects(objects.CurrentError(), objects.CurrentSettings());
   for (const char* table : kFPrnInitTables) SetTableErrorObject(table, objects.CurrentError());
   temraInit(error, settings);
   kvscanInit(error, settings);

@@ -110,6 +110,12 @@ std::string TrimRight(std::string_view text) {
   return std::string(text.substr(0, e));
 }
 
+std::string TrimBlanks(std::string_view text) {
+  std::size_t b = 0;
+  while (b < text.size() && text[b] == ' ') ++b;
+  return TrimRight(text.substr(b));
+}
+
 std::string CutUtf8(std::string_view text, std::size_t maxChars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "common/temra.h"
 #include "fiscal/device/fprn_codes.h"
 #include "fiscal/jobs/fprn_jobs.h"
+#include "fiscal/module/kvfprn_main.h"
 #include "platform/printer/sim/errors.h"
 #include "tests/fiscal/jobs/jobs_fixture.h"
 
@@ -35,14 +36,14 @@ class WaitDialog : public testing::JobsTest {
 
 TEST_F(WaitDialog, ShowsTheServersProgressAndClosesAtTheFirstTickAfterTheEnd) {
   setenv("KV_PRINTER_PACE_MS", "30", 1);
-  ErrorClass error;
+  // The host's objects, handed over as INIT does; they stay the library's for the process.
+  static ErrorClass error;
+  static IniClass ini;
   error.SetProcedureName("Wywołujący");
-  IniClass ini;
-  std::string iniPath = state_.Dir() / "korvel.ini";
+  const std::string iniPath = state_.Dir() / "korvel.ini";
   ini.Init(iniPath);
-  SetFPrnWindowObjects(&error, &ini);
+  FPrnLibrary().Adopt(&error, &ini);
   WaitDlgResult r = Report();
-  SetFPrnWindowObjects(nullptr, nullptr);
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.ticks, 0);
   EXPECT_EQ(device_.Error(), 0);

@@ -175,8 +175,6 @@ TEST(Startup, FPrnInitStartsKvscanAndASecondInitChangesNothing) {
              "KVFPRN:INIT ran KVSCAN:INIT with the same objects");
     p.Expect(AllHave(kFPrnInitTables, &hostError), "every table manager got the host's error object");
     p.Expect(FPrnLibrary().OwnSettings().Path() == Glo().PATH_INI, "the own settings file is opened at INIT");
-    p.Expect(FPrnWindowError() == &hostError && FPrnWindowSettings() == &hostIni,
-             "the wait dialogs use the current objects");
   });
 }
 

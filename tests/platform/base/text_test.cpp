@@ -37,26 +37,29 @@ TEST(CString, ReadsUnterminatedFieldWithinItsSize) {
   EXPECT_EQ(GetCString(field), "abc");
 }
 
-TEST(TextHelpers, TrimTakesWhiteSpaceFromBothEndsAndTrimRightOnlyTrailingBlanks) {
+TEST(TextHelpers, TrimTakesWhiteSpaceFromBothEndsTrimRightAndTrimBlanksOnlyBlanks) {
   struct Case {
     std::string_view text;
     std::string_view trimmed;
     std::string_view trimmedRight;
+    std::string_view trimmedBlanks;
   };
   const Case cases[] = {
-      {"", "", ""},
-      {"   ", "", ""},
-      {"abc", "abc", "abc"},
-      {"  a b  ", "a b", "  a b"},
-      {"\t x \r\n", "x", "\t x \r\n"},  // a line read from a file; a padded field only pads with blanks
-      {"\v\fx\t", "x", "\v\fx\t"},
-      {"karta kredytowa      ", "karta kredytowa", "karta kredytowa"},
-      {" żółw ", "żółw", " żółw"},
-      {std::string_view("a\0 ", 3), std::string_view("a\0", 2), std::string_view("a\0", 2)},
+      {"", "", "", ""},
+      {"   ", "", "", ""},
+      {"abc", "abc", "abc", "abc"},
+      {"  a b  ", "a b", "  a b", "a b"},
+      {"\t x \r\n", "x", "\t x \r\n", "\t x \r\n"},  // a padded field only pads with blanks
+      {"\v\fx\t", "x", "\v\fx\t", "\v\fx\t"},
+      {" GSM 100\r\nKod: 1234 ", "GSM 100\r\nKod: 1234", " GSM 100\r\nKod: 1234", "GSM 100\r\nKod: 1234"},
+      {"karta kredytowa      ", "karta kredytowa", "karta kredytowa", "karta kredytowa"},
+      {" żółw ", "żółw", " żółw", "żółw"},
+      {std::string_view("a\0 ", 3), std::string_view("a\0", 2), std::string_view("a\0", 2), std::string_view("a\0", 2)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Trim(c.text), c.trimmed) << '"' << c.text << '"';
     EXPECT_EQ(TrimRight(c.text), c.trimmedRight) << '"' << c.text << '"';
+    EXPECT_EQ(TrimBlanks(c.text), c.trimmedBlanks) << '"' << c.text << '"';
   }
 }
 
