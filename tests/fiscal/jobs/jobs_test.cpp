@@ -136,9 +136,12 @@ class Runner : public testing::JobsTest, public ::testing::WithParamInterface<Ru
       if (o == op) return true;
     return false;
   }
-  WaitDlgErrorRow LastError() const {
-    auto errors = WaitDlgDisplaySnapshot().errors;
-    return errors.empty() ? WaitDlgErrorRow{} : errors.back();
+  // A later row may come from an event whose message was dropped while the slot was busy (a
+  // row of 0 and no text, by design), so the server's error is looked for among all rows.
+  bool Listed(int32_t error, std::string_view text = {}) const {
+    for (const WaitDlgErrorRow& row : WaitDlgDisplaySnapshot().errors)
+      if (row.E_NERROR == error && (text.empty() || row.E_CDESC == text)) return true;
+    return false;
   }
 
   JobData data_;
@@ -165,7 +168,7 @@ TEST_P(Runner, ServerErrorIsListedShownFiveTicksAndAnswersZero) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(LastOp(), GetParam().op);
   EXPECT_GE(clock_.Now(), 500) << "with an error listed the dialog stays five ticks";
-  EXPECT_EQ(LastError(), (WaitDlgErrorRow{printer::err::kFault, "Błąd mechanizmu drukującego (krok 1)"}));
+  EXPECT_TRUE(Listed(printer::err::kFault, "Błąd mechanizmu drukującego (krok 1)"));
   EXPECT_EQ(WaitDlgDisplaySnapshot().CINFOMSG, "Transmisja przerwana.");
   EXPECT_EQ(device_.Error(), printer::err::kFault);
 }
@@ -205,7 +208,7 @@ TEST_P(Runner, BreakAnsweredNoKeepsTheJobAndYesEndsIt) {
   EXPECT_EQ(questions[0].text, kWaitDlgBreakQuestion);
   EXPECT_EQ(questions[0].icon, MsgIcon::Question);
   EXPECT_EQ(LastOp(), GetParam().op);
-  EXPECT_EQ(LastError().E_NERROR, printer::err::kAborted);
+  EXPECT_TRUE(Listed(printer::err::kAborted));
   EXPECT_EQ(device_.Error(), printer::err::kAborted);
 }
 
