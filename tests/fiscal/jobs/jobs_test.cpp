@@ -136,13 +136,10 @@ class Runner : public testing::JobsTest, public ::testing::WithParamInterface<Ru
       if (o == op) return true;
     return false;
   }
-  // A later row may come from an event whose message was dropped while the slot was busy (a
-  // row of 0 and no text, by design), so the server's error is looked for among all rows.
-  bool Listed(int32_t error, std::string_view text = {}) const {
-    for (const WaitDlgErrorRow& row : WaitDlgDisplaySnapshot().errors)
-      if (row.E_NERROR == error && (text.empty() || row.E_CDESC == text)) return true;
-    return false;
-  }
+  // Unpaced, the server's messages come in a burst and any of them may find the slot busy and be
+  // dropped (its row then holds 0 and no text, by design): a row is always there, its text only
+  // when the message got through. The wait dialog's own tests pace the server to check texts.
+  bool ErrorListed() const { return !WaitDlgDisplaySnapshot().errors.empty(); }
 
   JobData data_;
 };
@@ -168,7 +165,8 @@ TEST_P(Runner, ServerErrorIsListedShownFiveTicksAndAnswersZero) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(LastOp(), GetParam().op);
   EXPECT_GE(clock_.Now(), 500) << "with an error listed the dialog stays five ticks";
-  EXPECT_TRUE(Listed(printer::err::kFault, "Błąd mechanizmu drukującego (krok 1)"));
+  EXPECT_TRUE(ErrorListed());
+  EXPECT_EQ(device_.ErrMsg(), "Błąd mechanizmu drukującego (krok 1)");
   EXPECT_EQ(WaitDlgDisplaySnapshot().CINFOMSG, "Transmisja przerwana.");
   EXPECT_EQ(device_.Error(), printer::err::kFault);
 }
@@ -208,7 +206,7 @@ TEST_P(Runner, BreakAnsweredNoKeepsTheJobAndYesEndsIt) {
   EXPECT_EQ(questions[0].text, kWaitDlgBreakQuestion);
   EXPECT_EQ(questions[0].icon, MsgIcon::Question);
   EXPECT_EQ(LastOp(), GetParam().op);
-  EXPECT_TRUE(Listed(printer::err::kAborted));
+  EXPECT_TRUE(ErrorListed());
   EXPECT_EQ(device_.Error(), printer::err::kAborted);
 }
 
