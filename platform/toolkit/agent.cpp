@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "common/text.h"
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/runtime.h"
 
@@ -24,14 +25,7 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
-std::string Trimmed(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-bool SameText(std::string_view a, std::string_view b) { return Lower(Trimmed(a)) == Lower(Trimmed(b)); }
+bool SameText(std::string_view a, std::string_view b) { return Lower(Trim(a)) == Lower(Trim(b)); }
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/decimal.h"
+#include "common/text.h"
 #include "common/toolkit.h"
 
 namespace kv::tk {
@@ -18,13 +20,6 @@ using std::chrono::year_month_day;
 
 // Host day 0 is 28 December 1800, so that 1 January 1900 is day 36163.
 constexpr sys_days kHostEpoch = sys_days{year{1800} / 12 / 28};
-
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -67,17 +62,14 @@ constexpr KeyNameEntry kKeyAliases[] = {
 std::string Picture::FormatNumber(Decimal value) const {
   Decimal v = value.Round(decimals);
   if (blankZero && v == Decimal()) return {};
-  std::string plain = v.Abs().ToString(decimals);  // "1234.56"
-  std::string whole = plain.substr(0, plain.find('.'));
-  std::string frac = plain.find('.') == std::string::npos ? "" : plain.substr(plain.find('.') + 1);
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
-    grouped += whole[i];
+  std::string plain = FormatDecimalComma(v.Abs(), decimals);  // "1234,56"
+  size_t comma = std::min(plain.find(','), plain.size());
+  std::string out = v < Decimal() ? "-" : "";
+  for (size_t i = 0; i < comma; ++i) {
+    if (i > 0 && (comma - i) % 3 == 0) out += ' ';
+    out += plain[i];
   }
-  std::string out = (v < Decimal() ? "-" : "") + grouped;
-  if (decimals > 0) out += "," + frac;
-  return out;
+  return out + plain.substr(comma);
 }
 
 std::optional<Decimal> Picture::ParseNumber(std::string_view text) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
 #include "platform/toolkit/browse_impl.h"
 #include "platform/toolkit/model.h"
 
@@ -89,7 +90,7 @@ void WindowImpl::InsertText(Control& c, std::string_view text) {
 void WindowImpl::TypeText(int ctl, std::string_view text) {
   Control& c = At(ctl);
   if (c.picture.kind == Picture::Kind::Text && c.picture.width > 0)
-    c.text = Utf8Left(text, static_cast<size_t>(c.picture.width));
+    c.text = CutUtf8(text, static_cast<size_t>(c.picture.width));
   else
     c.text = std::string(text);
   c.dirty = true;

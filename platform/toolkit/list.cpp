@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "platform/toolkit/model.h"
 
 namespace kv::tk {
@@ -18,12 +19,6 @@ std::string Upper(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return r;
-}
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
 struct CollatorDeleter {

@@ -141,7 +141,6 @@ bool IsEditableText(int type);  // entries, spins, combos, texts
 bool IsItemList(int type);      // drop lists and combos
 std::string StripAmpersand(std::string_view text);
 std::vector<std::string> SplitItems(std::string_view items);
-std::string Utf8Left(std::string_view text, std::size_t chars);
 std::size_t Utf8Length(std::string_view text);
 char KeyChar(int key);  // the character a key types, 0 for none
 // Texts as the Polish alphabet orders them, ignoring case; and a text with its case folded.

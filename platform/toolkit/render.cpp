@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/text.h"
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/runtime.h"
 
@@ -53,7 +54,7 @@ class Grid {
     std::string t = title.empty() ? "" : "- " + std::string(title) + " ";
     top += t;
     for (int i = static_cast<int>(Utf8Chars(top).size()); i < width - 1; ++i) top += '-';
-    Put(line, column, Utf8Left(top, static_cast<size_t>(width - 1)) + "+");
+    Put(line, column, CutUtf8(top, static_cast<size_t>(width - 1)) + "+");
     std::string bottom = "+" + std::string(static_cast<size_t>(width - 2), '-') + "+";
     Put(line + height - 1, column, bottom);
     for (int l = line + 1; l < line + height - 1; ++l) {
@@ -67,8 +68,7 @@ class Grid {
     for (const auto& line : cells_) {
       std::string s;
       for (const auto& c : line) s += c;
-      s.erase(s.find_last_not_of(' ') + 1);
-      out += s + "\n";
+      out += TrimRight(s) + "\n";
     }
     return out;
   }
@@ -81,7 +81,7 @@ class Grid {
 std::string Pad(std::string_view text, int width, Align align) {
   size_t len = Utf8Length(text);
   if (width <= 0) return {};
-  if (len >= static_cast<size_t>(width)) return Utf8Left(text, static_cast<size_t>(width));
+  if (len >= static_cast<size_t>(width)) return CutUtf8(text, static_cast<size_t>(width));
   std::string fill(static_cast<size_t>(width) - len, ' ');
   if (align == Align::Right) return fill + std::string(text);
   if (align == Align::Center) {

@@ -61,17 +61,6 @@ std::size_t Utf8Length(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string Utf8Left(std::string_view text, std::size_t chars) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (n == chars) return std::string(text.substr(0, i));
-      ++n;
-    }
-  }
-  return std::string(text);
-}
-
 Control* WindowImpl::Get(int ctl) {
   if (ctl < 1 || ctl > static_cast<int>(controls.size())) return nullptr;
   return &controls[static_cast<size_t>(ctl - 1)];

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/krvrun.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/tokenizer.h"
 #include "platform/host/sql/values.h"
@@ -45,15 +46,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
-}
-
-std::string QuoteText(std::string_view value) {
-  std::string r = "'";
-  for (char c : value) {
-    r += c;
-    if (c == '\'') r += '\'';
-  }
-  return r + "'";
 }
 
 std::string QuoteName(std::string_view name) {
@@ -157,7 +149,7 @@ class Parser {
   [[noreturn]] void Fail() const {
     const Token& t = Peek();
     if (t.kind == TokenKind::End) throw ParseError("Incorrect syntax near the end of the statement.");
-    std::string shown = t.kind == TokenKind::String ? QuoteText(t.text) : t.text;
+    std::string shown = t.kind == TokenKind::String ? SqlText(t.text) : t.text;
     throw ParseError("Incorrect syntax near '" + shown + "'.");
   }
   bool IsNameToken(size_t k = 0) const {
@@ -264,7 +256,7 @@ class Parser {
       if (!glue && !dot) out += ' ';
       glue = dot;
       if (t.kind == TokenKind::QuotedName) out += QuoteName(t.text);
-      else if (t.kind == TokenKind::String) out += QuoteText(t.text);
+      else if (t.kind == TokenKind::String) out += SqlText(t.text);
       else out += t.text;
       ++pos_;
     }
@@ -946,7 +938,7 @@ class Parser {
       }
       case TokenKind::String: {
         ++pos_;
-        Expr e = Make(QuoteText(t.text), Ty::Text, kPrimary);
+        Expr e = Make(SqlText(t.text), Ty::Text, kPrimary);
         e.textLiteral = true;
         e.literal = t.text;
         return e;
@@ -1115,7 +1107,7 @@ class Parser {
       part = CanonicalDatePart(t.text);
     if (!part) throw ParseError("'" + t.text + "' is not a recognized date part.");
     ++pos_;
-    return QuoteText(*part);
+    return SqlText(*part);
   }
 
   Expr Function() {

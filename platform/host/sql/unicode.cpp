@@ -8,6 +8,7 @@
 namespace kv::sql {
 namespace {
 
+// A view, not kv::TrimRight: the collation runs this on every comparison, where a copy costs.
 std::string_view TrimTrailingBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;

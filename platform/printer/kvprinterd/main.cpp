@@ -11,6 +11,7 @@
 #include <iostream>
 #include <pthread.h>
 
+#include "common/text.h"
 #include "platform/printer/net/remote_server.h"
 #include "platform/printer/sim/settings.h"
 
@@ -21,8 +22,7 @@ std::string ReadToken(const std::string& file) {
   if (!in) throw std::runtime_error("cannot read the token file " + file);
   std::string token;
   std::getline(in, token);
-  while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
-  return token;
+  return kv::Trim(token);
 }
 
 uint16_t DefaultPort() {

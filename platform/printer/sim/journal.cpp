@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace kv::printer {
 
 size_t Utf8Length(std::string_view text) {
@@ -12,19 +14,8 @@ size_t Utf8Length(std::string_view text) {
   return n;
 }
 
-std::string Utf8Prefix(std::string_view text, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == n) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
-}
-
 Roll& Roll::Center(std::string_view text) {
-  std::string t = Utf8Prefix(text, kRollWidth);
+  std::string t = CutUtf8(text, kRollWidth);
   size_t pad = (kRollWidth - Utf8Length(t)) / 2;
   lines_.push_back(std::string(pad, ' ') + t);
   return *this;
@@ -37,7 +28,7 @@ Roll& Roll::Left(std::string_view text) {
     size_t end = text.find_first_of("\r\n", start);
     std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     do {
-      std::string piece = Utf8Prefix(part, kRollWidth);
+      std::string piece = CutUtf8(part, kRollWidth);
       lines_.push_back(piece);
       part.remove_prefix(piece.size());
     } while (!part.empty());
@@ -51,7 +42,7 @@ Roll& Roll::Left(std::string_view text) {
 Roll& Roll::Pair(std::string_view left, std::string_view right) {
   size_t r = Utf8Length(right);
   size_t room = r + 1 < kRollWidth ? kRollWidth - r - 1 : 0;
-  std::string l = Utf8Prefix(left, room);
+  std::string l = CutUtf8(left, room);
   size_t gap = kRollWidth - Utf8Length(l) - r;
   lines_.push_back(l + std::string(gap > 0 ? gap : 1, ' ') + std::string(right));
   return *this;

@@ -26,8 +26,7 @@ class Roll {
 // Appends lines to the journal file and flushes them at once.
 void AppendJournal(const std::filesystem::path& file, const Roll& roll);
 
-// Characters (not bytes) of a UTF-8 text, and its first n characters.
+// Characters (not bytes) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
-std::string Utf8Prefix(std::string_view text, size_t n);
 
 }  // namespace kv::printer

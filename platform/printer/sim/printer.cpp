@@ -33,13 +33,9 @@ constexpr int64_t Task(int task) { return FPrnJobCode::kTaskFirst - 1 + task; }
 Decimal Money(double value) { return Decimal::FromDouble(value).Round(2); }
 
 // 12,34 with a comma, as printed.
-std::string Amount(Decimal d) {
-  std::string s = d.Round(2).ToString(2);
-  for (char& c : s)
-    if (c == '.') c = ',';
-  return s;
-}
+std::string Amount(Decimal d) { return FormatDecimalComma(d, 2); }
 
+// A quantity in its shortest form ("2", "1,5"), not padded to four places as amounts are.
 std::string Quantity(double q) {
   std::string s = Decimal::FromDouble(q).Round(4).ToString();
   for (char& c : s)

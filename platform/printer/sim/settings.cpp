@@ -4,14 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/text.h"
+
 namespace kv::printer {
 namespace {
-
-std::string Trim(std::string s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 int ToInt(const std::string& s, int fallback) {
   try {

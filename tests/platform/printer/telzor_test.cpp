@@ -1,5 +1,6 @@
 // The remote client against kvprinterd on loopback, and the framing underneath.
 #include <gtest/gtest.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -117,6 +118,17 @@ TEST_F(Telzor, TokenIsRequiredWhenSet) {
   EXPECT_NE(Error().find("klucz"), std::string::npos);
   setenv("KV_PRINTER_TOKEN", "zly-klucz", 1);
   EXPECT_EQ(TryBind(daemon.Port()), 0);
+  setenv("KV_PRINTER_TOKEN", "wspolny-klucz", 1);
+  Bind(daemon);
+  ASSERT_EQ(R_FPrnOpenDrawer(&c_), 1);
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A token file saved by a Windows editor ends its line with CR and may carry blanks.
+TEST_F(Telzor, TokenFromAFileLosesTheBlanksAroundIt) {
+  std::filesystem::path file = state_.Dir() / "token.txt";
+  std::ofstream(file) << "  wspolny-klucz \r\n";
+  Daemon daemon(state_.Dir(), {"--token-file", file.string()});
   setenv("KV_PRINTER_TOKEN", "wspolny-klucz", 1);
   Bind(daemon);
   ASSERT_EQ(R_FPrnOpenDrawer(&c_), 1);
