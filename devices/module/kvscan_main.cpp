@@ -19,16 +19,6 @@ ThreadErrorStatus& ThisThread() {
   return status;
 }
 
-std::once_flag& InitDone() {
-  static std::once_flag flag;
-  return flag;
-}
-
-std::once_flag& KillDone() {
-  static std::once_flag flag;
-  return flag;
-}
-
 void Init(ErrorClass* error, IniClass* settings) {
   LibraryObjects& objects = ScanLibrary();
   objects.Adopt(error, settings);
@@ -54,9 +44,9 @@ ErrorClass* CurrentErrorObject() { return ScanLibrary().CurrentError(); }
 IniClass* CurrentSettingsObject() { return ScanLibrary().CurrentSettings(); }
 
 void InitScanModule(ErrorClass* error, IniClass* settings) {
-  std::call_once(InitDone(), [&] { Init(error, settings); });
+  ScanLibrary().InitOnce([&] { Init(error, settings); });
 }
 
-void KillScanModule() { std::call_once(KillDone(), [] { Kill(); }); }
+void KillScanModule() { ScanLibrary().KillOnce([] { Kill(); }); }
 
 }  // namespace kv::scan

@@ -10,6 +10,8 @@
 // host hands its objects over (Adopt), since the host sets GLO:PATH_INI before it loads us.
 // Destruction (or Unload) is the library's unload.
 #include <atomic>
+#include <mutex>
+#include <utility>
 #include <functional>
 
 #include "common/export.h"
@@ -34,6 +36,12 @@ class KV_EXPORT LibraryObjects {
   // become null. Later calls do nothing.
   void Unload();
 
+  // The library's entry points run once per process each, whatever the number of calls.
+  template <class F>
+  void InitOnce(F&& init) { std::call_once(initDone_, std::forward<F>(init)); }
+  template <class F>
+  void KillOnce(F&& kill) { std::call_once(killDone_, std::forward<F>(kill)); }
+
   ErrorClass* CurrentError() const { return currentError_.load(std::memory_order_acquire); }
   IniClass* CurrentSettings() const { return currentSettings_.load(std::memory_order_acquire); }
   ErrorClass& OwnError() { return ownError_; }
@@ -47,6 +55,8 @@ class KV_EXPORT LibraryObjects {
   std::atomic<ErrorClass*> currentError_{nullptr};
   std::atomic<IniClass*> currentSettings_{nullptr};
   std::atomic<bool> unloaded_{false};
+  std::once_flag initDone_;
+  std::once_flag killDone_;
 };
 
 // The error-status object of one host thread, bound to a library's own error object. Each

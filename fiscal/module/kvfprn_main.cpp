@@ -36,16 +36,6 @@ scan::ThreadErrorStatus& ThisThread() {
   return status;
 }
 
-std::once_flag& InitDone() {
-  static std::once_flag flag;
-  return flag;
-}
-
-std::once_flag& KillDone() {
-  static std::once_flag flag;
-  return flag;
-}
-
 void Init(ErrorClass* error, IniClass* settings) {
   scan::LibraryObjects& objects = FPrnLibrary();
   objects.Adopt(error, settings);
@@ -75,10 +65,10 @@ ErrorClass* FPrnCurrentError() { return FPrnLibrary().CurrentError(); }
 IniClass* FPrnCurrentSettings() { return FPrnLibrary().CurrentSettings(); }
 
 void InitFPrnModule(ErrorClass* error, IniClass* settings) {
-  std::call_once(InitDone(), [&] { Init(error, settings); });
+  FPrnLibrary().InitOnce([&] { Init(error, settings); });
 }
 
-void KillFPrnModule() { std::call_once(KillDone(), [] { Kill(); }); }
+void KillFPrnModule() { FPrnLibrary().KillOnce([] { Kill(); }); }
 
 ModuleDevice& XPosDevice() {
   FPrnLibrary();
