@@ -19,9 +19,21 @@
 // NCARD + NCHECK + NCOUPON − NCHANGE) equals NTOTAL and NXTOTAL; it then prints the sale, the
 // advance settled (sale − NTOTAL) and the amount paid. Any other total that differs from the
 // sale is refused and the bill stays open.
+//
+// ReadStatus hands the status to its callback before the end code. Its FPRN_STATUS.NNOBILL
+// counts the closed fiscal documents, receipts and invoices alike: an EndBill or PrintBill
+// that printed raises it by one, a cancelled bill leaves it. A caller that reads it before a
+// bill opens and again after a failed end of bill can tell whether the bill was printed.
+//
+// No amount a server is handed may exceed kFPrnMaxAmount, nor be other than finite: an amount
+// field of an item or a total, an item's price × quantity, the sum of a bill's lines. Such a
+// record is refused (kTotal, or kQuantity for the quantity) before anything is printed.
 #include <cstdint>
 
 #include "common/fprn_records.h"
+
+// The largest amount, in PLN, a server takes in any one amount or sum of a bill.
+inline constexpr double kFPrnMaxAmount = 1e12;
 
 // X(name, wire code, log name, result, (parameters), (arguments)) for each operation that
 // starts a job. The wire code names the job in the protocol to kvprinterd; the log name is how

@@ -78,6 +78,8 @@ struct FPRN_STATUS {
   char CFISCDATE[16];
   char CDATE[16];
   char CTIME[16];
+  // The number of closed fiscal documents, receipts and invoices alike: one more after each
+  // bill that ended, the same after a bill cancelled (common/fprn_operations.h).
   uint32_t NNOBILL;
   uint32_t NNOREPORT;
   uint32_t NMEMORY;

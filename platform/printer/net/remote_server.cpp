@@ -207,7 +207,8 @@ void RemoteServer::Serve(Connection& c) {
   while (!stop_) {
     ReadResult got = frames.Next(c.socket, frame, kHeartbeatMs);
     if (got == ReadResult::Timeout) {
-      if (!session.IsDone()) send(Msg::Heartbeat, {});
+      // A client that cannot be reached any more ends its session, and with it a hung job.
+      if (!session.IsDone() && !send(Msg::Heartbeat, {})) break;
       continue;
     }
     if (got != ReadResult::Frame || frame.type == Msg::Bye) break;

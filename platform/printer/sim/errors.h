@@ -15,6 +15,9 @@ struct DeviceError {
   std::string text;
 };
 
+// The step took effect and the device's answer never came.
+struct LostAnswer {};
+
 // The device lost its power after the last committed step and before it could answer.
 struct PowerLoss {};
 

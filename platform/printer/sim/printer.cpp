@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fmt/format.h>
 #include <sstream>
 
+#include "common/fprn_operations.h"
 #include "common/text.h"
 #include "platform/printer/sim/journal.h"
 
@@ -131,6 +133,7 @@ void EnsureSchema(Db& db) {
     CREATE TABLE IF NOT EXISTS day_total(key TEXT, letter INTEGER, gross INTEGER, PRIMARY KEY(key, letter));
     CREATE TABLE IF NOT EXISTS day_report(key TEXT, no INTEGER, day TEXT, gross INTEGER, PRIMARY KEY(key, no));
     CREATE TABLE IF NOT EXISTS receipt(key TEXT, no INTEGER, invoice INTEGER, total INTEGER, system_no TEXT, at TEXT);
+    CREATE TABLE IF NOT EXISTS fault_count(spec TEXT PRIMARY KEY, attempts INTEGER);
     CREATE TABLE IF NOT EXISTS call_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, op TEXT, args TEXT, data BLOB);
   )");
 }
@@ -274,9 +277,40 @@ void SimPrinter::CheckHead(const FPRN_BILLHEAD& head) const {
   }
 }
 
+namespace {
+
+bool InRange(double value) { return std::isfinite(value) && std::fabs(value) <= kFPrnMaxAmount; }
+
+// Refuses an amount a bill could not hold, before any sum is taken of it.
+void CheckAmount(double value, const std::string& what) {
+  if (!InRange(value)) throw DeviceError{err::kTotal, fmt::format("Kwota poza zakresem drukarki: {}", what)};
+}
+
+// The largest sum of a day or of the drawer, in units: what the device's totals can hold.
+constexpr int64_t kMaxDayUnits = 9'000'000'000'000 * Decimal::kScale;
+
+bool AddWithin(int64_t& sum, int64_t add) {
+  int64_t result = 0;
+  if (__builtin_add_overflow(sum, add, &result) || result > kMaxDayUnits || result < -kMaxDayUnits) return false;
+  sum = result;
+  return true;
+}
+
+}  // namespace
+
 void SimPrinter::CheckItem(const BILL_ITEM& item, size_t index) const {
   KV_CHECK_TEXT(item, CNAME);
   KV_CHECK_TEXT(item, CUNIT);
+  struct Field {
+    const char* name;
+    double value;
+  } fields[] = {{"cena", item.NPRICE},    {"cena po rabacie", item.NXPRICE}, {"wartość", item.NBRUTTO},
+                {"wartość po rabacie", item.NXBRUTTO}, {"kaucja", item.NPAYOUT}, {"rabat", item.NDISCOUNT}};
+  if (!InRange(item.NQUANTITY))
+    throw DeviceError{err::kQuantity, fmt::format("Ilość poza zakresem drukarki w pozycji {}", index + 1)};
+  if (!InRange(item.NVAT)) throw DeviceError{err::kVat, fmt::format("Błędna stawka VAT pozycji {}", index + 1)};
+  for (const Field& f : fields) CheckAmount(f.value, fmt::format("{} pozycji {}", f.name, index + 1));
+  CheckAmount(item.NPRICE * item.NQUANTITY, fmt::format("cena × ilość pozycji {}", index + 1));
   double quantity = item.NQUANTITY;
   if (!(quantity > 0))
     throw DeviceError{err::kQuantity, fmt::format("Błędna ilość w pozycji {}: {}", index + 1, Quantity(quantity))};
@@ -287,7 +321,23 @@ void SimPrinter::CheckItem(const BILL_ITEM& item, size_t index) const {
                                                        : Decimal::FromDouble(rate).ToString())};
 }
 
+void SimPrinter::CheckBillSum(const std::vector<BILL_ITEM>& items) const {
+  std::vector<BILL_ITEM> lines = BillOpen() ? BillItems() : std::vector<BILL_ITEM>{};
+  lines.insert(lines.end(), items.begin(), items.end());
+  double sum = 0;
+  for (const BILL_ITEM& item : lines) sum += std::fabs(item.NBRUTTO) + std::fabs(item.NXBRUTTO - item.NBRUTTO);
+  CheckAmount(sum, "suma pozycji paragonu");
+}
+
 void SimPrinter::CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) const {
+  struct Field {
+    const char* name;
+    double value;
+  } fields[] = {{"NTOTAL", total.NTOTAL}, {"NXTOTAL", total.NXTOTAL}, {"NCASH", total.NCASH},
+                {"NCARD", total.NCARD},   {"NCHECK", total.NCHECK},   {"NCOUPON", total.NCOUPON},
+                {"NPAYOUT", total.NPAYOUT}, {"NPAYBACK", total.NPAYBACK}, {"NCHANGE", total.NCHANGE},
+                {"NDISCOUNT", total.NDISCOUNT}};
+  for (const Field& f : fields) CheckAmount(f.value, fmt::format("{} zamknięcia paragonu", f.name));
   KV_CHECK_TEXT(total, CPAYMENT);
   KV_CHECK_TEXT(total, CNOBILL);
   if (end.NCNTLINES > 6)
@@ -438,6 +488,10 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
     int letter = LetterFor(s, item.NVAT).value_or(0);
     gross[letter] += Money(item.NXBRUTTO) - Money(item.NPAYOUT);
   }
+  CheckDayTotals(gross);
+  int64_t cash = s.cash;
+  if (!AddWithin(cash, (Money(total.NCASH) - Money(total.NCHANGE)).Units()))
+    throw DeviceError{err::kTotal, "Przekroczony zakres stanu kasy"};
   for (int i = 0; i < 8; ++i) {
     if (gross[i] == Decimal(0)) continue;
     Stmt q = db_.Prepare(
@@ -506,6 +560,15 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
   if (end.NOPENDRAWER == 1) roll.Left("[szuflada otwarta]");
   roll.Blank();
   Print(roll);
+}
+
+void SimPrinter::CheckDayTotals(const std::array<Decimal, 8>& gross) const {
+  std::array<int64_t, 8> day{};
+  Stmt q = db_.Prepare("SELECT letter, gross FROM day_total WHERE key = ?");
+  q.Bind(1, key_);
+  while (q.Step()) day[q.Int(0) & 7] = q.Int(1);
+  for (int i = 0; i < 8; ++i)
+    if (!AddWithin(day[i], gross[i].Units())) throw DeviceError{err::kTotal, "Przekroczony zakres sum dobowych"};
 }
 
 void SimPrinter::CancelBill() {
@@ -637,7 +700,7 @@ FPRN_STATUS SimPrinter::Status() const {
   PutCString(st.CFISCDATE, s.fiscalDate.empty() ? Now(s, "%d.%m.%Y") : s.fiscalDate);
   PutCString(st.CDATE, Now(s, "%d.%m.%Y"));
   PutCString(st.CTIME, Now(s, "%H:%M"));
-  st.NNOBILL = static_cast<uint32_t>(s.receipts);
+  st.NNOBILL = static_cast<uint32_t>(s.receipts + s.invoices);
   st.NNOREPORT = static_cast<uint32_t>(s.reports);
   st.NMEMORY = static_cast<uint32_t>(s.reports < 1830 ? 1830 - s.reports : 0);
   st.NNOFUNC = static_cast<uint32_t>(s.lastFunc);

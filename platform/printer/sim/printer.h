@@ -34,6 +34,8 @@ class SimPrinter {
   // Checks that change nothing.
   void CheckHead(const FPRN_BILLHEAD& head) const;
   void CheckItem(const BILL_ITEM& item, size_t index) const;
+  // Refuses lines whose sum, with those already on the open bill, is beyond what a bill holds.
+  void CheckBillSum(const std::vector<BILL_ITEM>& items) const;
   void CheckEnd(const BILL_TOTAL& total, const FPRN_BILLEND& end) const;
   // Refuses a total that is not the sale of the items, unless it settles an advance; the
   // advance settled (sale − NTOTAL), 0 for an ordinary bill.
@@ -68,6 +70,7 @@ class SimPrinter {
   std::string Now(const State& s, const char* format) const;
   void Print(const class Roll& roll) const;
   void TouchFunction(int function);
+  void CheckDayTotals(const std::array<Decimal, 8>& gross) const;
 
   Db& db_;
   Settings settings_;

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "platform/printer/sim/errors.h"
+#include "platform/printer/sim/fault_counts.h"
 #include "platform/printer/sim/printer.h"
 
 namespace kv::printer {
@@ -180,12 +181,15 @@ class Server::Job {
     if (!claim.held) throw Aborted{};
     CheckText(r_.connect.CSERIALNUMBER, sizeof r_.connect.CSERIALNUMBER, "CSERIALNUMBER");
     CheckText(r_.connect.CHOSTNAME, sizeof r_.connect.CHOSTNAME, "CHOSTNAME");
+    PruneFaultCounts(db_, settings_.faults.steps);
     if (settings_.faults.Matches(settings_.faults.hangJob, name_)) Hang();
     switch (r_.op) {
       case Op::OpenBill: OpenBill(printer); break;
       case Op::PrintItem: PrintItem(printer); break;
       case Op::EndBill: EndBill(printer); break;
-      case Op::CancelBill: Single(printer, "Anulowanie paragonu", [&] { printer.CancelBill(); }); break;
+      case Op::CancelBill:
+        Faulted(FaultStep::Cancel, [&] { Single(printer, "Anulowanie paragonu", [&] { printer.CancelBill(); }); });
+        break;
       case Op::PrintBill: PrintBill(printer); break;
       case Op::PrintNoFisc: Single(printer, "Wydruk niefiskalny", [&] { printer.PrintOut(r_.printout); }); break;
       case Op::Report: Single(printer, "Raport", [&] { printer.Report(r_.report); }); break;
@@ -252,6 +256,23 @@ class Server::Job {
     throw Aborted{};
   }
 
+  // Runs a step under the step faults set for it: a hang waits before it, a refusal stops it
+  // before anything is done, a lost answer lets it take effect and then fails the job.
+  template <class Action>
+  void Faulted(FaultStep step, int line, Action action) {
+    std::optional<FaultKind> kind = StrikeAt(db_, settings_.faults.steps, step, line);
+    if (kind == FaultKind::Hang) Hang();
+    if (kind == FaultKind::Refuse)
+      throw DeviceError{err::kFault, line > 0 ? fmt::format("Drukarka odmówiła wykonania: {} {}", StepName(step), line)
+                                              : fmt::format("Drukarka odmówiła wykonania: {}", StepName(step))};
+    action(kind == FaultKind::Lost);
+    if (kind == FaultKind::Lost) throw LostAnswer{};
+  }
+  template <class Action>
+  void Faulted(FaultStep step, Action action) {
+    Faulted(step, 0, [&](bool) { action(); });
+  }
+
   template <class Action>
   void Single(SimPrinter&, const std::string& task, Action action) {
     Task(task);
@@ -261,14 +282,23 @@ class Server::Job {
 
   void CheckItems(SimPrinter& printer) {
     for (size_t i = 0; i < r_.items.size(); ++i) printer.CheckItem(r_.items[i], i);
+    printer.CheckBillSum(r_.items);
   }
 
-  void PrintItems(SimPrinter& printer) {
+  // Prints the request's items on the open bill; lineFaults: the item faults strike, each at
+  // its line of the bill.
+  void PrintItems(SimPrinter& printer, bool lineFaults) {
     if (r_.items.empty()) return;
     Task("Drukowanie pozycji");
+    int line = lineFaults ? static_cast<int>(printer.BillItems().size()) : 0;
     for (size_t i = 0; i < r_.items.size(); ++i) {
       const BILL_ITEM& item = r_.items[i];
-      Step(FPrnProgressCode::kItem, GetCString(item.CNAME), std::stoi(Percent(i + 1, r_.items.size())), [&] { printer.AddItem(item); });
+      auto print = [&] {
+        Step(FPrnProgressCode::kItem, GetCString(item.CNAME), std::stoi(Percent(i + 1, r_.items.size())),
+             [&] { printer.AddItem(item); });
+      };
+      if (lineFaults) Faulted(FaultStep::Item, ++line, [&](bool) { print(); });
+      else print();
     }
     TaskDone();
   }
@@ -296,20 +326,23 @@ class Server::Job {
     printer.CheckHead(r_.head);
     CheckItems(printer);
     if (printer.BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
-    Open(printer);
-    PrintItems(printer);
+    // A lost open is lost after the whole job took effect: the bill stays open with its items.
+    Faulted(FaultStep::Open, [&] {
+      Open(printer);
+      PrintItems(printer, true);
+    });
   }
 
   void PrintItem(SimPrinter& printer) {
     CheckItems(printer);
     if (!printer.BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
-    PrintItems(printer);
+    PrintItems(printer, true);
   }
 
   void EndBill(SimPrinter& printer) {
     printer.CheckEnd(r_.total, r_.end);
     if (!printer.BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
-    Close(printer);
+    Faulted(FaultStep::End, [&] { Close(printer); });
   }
 
   void PrintBill(SimPrinter& printer) {
@@ -318,19 +351,23 @@ class Server::Job {
     printer.CheckEnd(r_.total, r_.end);
     printer.CheckTotal(r_.items, r_.total);
     if (printer.BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
-    Open(printer);
-    PrintItems(printer);
-    Close(printer);
+    Faulted(FaultStep::Bill, [&] {
+      Open(printer);
+      PrintItems(printer, false);
+      Close(printer);
+    });
   }
 
   void ReadStatus(SimPrinter& printer) {
-    Task("Odczyt statusu drukarki");
-    Step(FPrnProgressCode::kInfo, "Odczyt statusu", 100, [&] {
-      FPRN_STATUS status = printer.Status();
-      FPRN_VAT vat = printer.Vat();
-      if (r_.statusCallback && !settings_.faults.noStatus) sink_.Status(status, vat);
+    Faulted(FaultStep::Status, 0, [&](bool lost) {
+      Task("Odczyt statusu drukarki");
+      Step(FPrnProgressCode::kInfo, "Odczyt statusu", 100, [&] {
+        FPRN_STATUS status = printer.Status();
+        FPRN_VAT vat = printer.Vat();
+        if (r_.statusCallback && !settings_.faults.noStatus && !lost) sink_.Status(status, vat);
+      });
+      TaskDone();
     });
-    TaskDone();
   }
 
   void ReadVat(SimPrinter& printer) {
@@ -379,25 +416,48 @@ Server::~Server() {
 
 int Server::Bind() {
   Settings settings = settings_();
-  std::lock_guard lk(lock_);
+  std::unique_lock lk(lock_);
   if (settings.faults.bindFails) {
     error_ = err::kRefused;
     errorText_ = "Drukarka nie odpowiada na próbę połączenia";
     return 0;
   }
-  if (binds_ == 0) {
-    try {
+  std::shared_ptr<Db> db = db_;
+  std::optional<FaultKind> fault;
+  try {
+    if (!db) {
       std::filesystem::create_directories(settings.stateDir);
-      auto db = std::make_shared<Db>(StateFile(settings.stateDir));
+      db = std::make_shared<Db>(StateFile(settings.stateDir));
       EnsureSchema(*db);
-      db_ = std::move(db);
-    } catch (const std::exception& e) {
-      error_ = err::kState;
-      errorText_ = fmt::format("Nie można otworzyć pamięci drukarki w {}: {}", settings.stateDir.string(), e.what());
-      return 0;
     }
+    fault = StrikeAt(*db, settings.faults.steps, FaultStep::Bind);
+  } catch (const std::exception& e) {
+    error_ = err::kState;
+    errorText_ = fmt::format("Nie można otworzyć pamięci drukarki w {}: {}", settings.stateDir.string(), e.what());
+    return 0;
   }
+  if (fault == FaultKind::Refuse) {
+    error_ = err::kRefused;
+    errorText_ = "Drukarka odrzuciła połączenie";
+    return 0;
+  }
+  if (fault == FaultKind::Hang) {
+    // A bind is no job to break off: it gives up after its bound.
+    lk.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings.faults.bindHangMs));
+    lk.lock();
+    error_ = err::kNoAnswer;
+    errorText_ = "Drukarka nie odpowiada na próbę połączenia";
+    return 0;
+  }
+  db_ = std::move(db);
   ++binds_;
+  if (fault == FaultKind::Lost) {
+    // Bound, but the caller never hears so.
+    error_ = err::kNoAnswer;
+    errorText_ = "Brak odpowiedzi drukarki";
+    return 0;
+  }
   return 1;
 }
 
@@ -492,6 +552,8 @@ void Server::Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings set
     fail(err::kAborted, "Przerwano na żądanie użytkownika", true);
   } catch (const DeviceError& e) {
     fail(e.code, e.text, false);
+  } catch (const LostAnswer&) {
+    fail(err::kNoAnswer, "Brak odpowiedzi drukarki", false);
   } catch (const PowerLoss&) {
     try {
       SimPrinter(*db, settings, request.connect).RecordPowerLoss();

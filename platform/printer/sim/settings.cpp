@@ -1,6 +1,7 @@
 #include "platform/printer/sim/settings.h"
 
 #include <cstdlib>
+#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +25,19 @@ std::pair<std::string, int> JobAndNumber(const std::string& value) {
   return {Trim(value.substr(0, colon)), ToInt(Trim(value.substr(colon + 1)), 0)};
 }
 
+template <class E, size_t N>
+std::optional<E> Lookup(const std::pair<const char*, E> (&table)[N], std::string_view name) {
+  for (const auto& [key, value] : table)
+    if (name == key) return value;
+  return std::nullopt;
+}
+
+constexpr std::pair<const char*, FaultStep> kSteps[] = {
+    {"bind", FaultStep::Bind}, {"open", FaultStep::Open},     {"item", FaultStep::Item},     {"end", FaultStep::End},
+    {"bill", FaultStep::Bill}, {"cancel", FaultStep::Cancel}, {"status", FaultStep::Status}};
+constexpr std::pair<const char*, FaultKind> kKinds[] = {
+    {"lost", FaultKind::Lost}, {"refuse", FaultKind::Refuse}, {"hang", FaultKind::Hang}};
+
 void Apply(Settings& s, const std::string& key, const std::string& value) {
   if (key == "pace_ms") s.paceMs = std::max(0, ToInt(value, s.paceMs));
   else if (key == "bind_fail") s.faults.bindFails = value == "1";
@@ -35,6 +49,9 @@ void Apply(Settings& s, const std::string& key, const std::string& value) {
   else if (key == "vat_records") s.faults.vatRecords = std::max(0, ToInt(value, 1));
   else if (key == "no_status") s.faults.noStatus = value == "1";
   else if (key == "card") s.faults.card = value;
+  else if (key == "fault") {
+    if (auto fault = ParseStepFault(value)) s.faults.steps.push_back(*fault);
+  } else if (key == "bind_hang_ms") s.faults.bindHangMs = std::max(0, ToInt(value, s.faults.bindHangMs));
   else if (key == "np_letter" && value.size() == 1) s.npLetter = value[0];
   else if (key == "special_letter" && value.size() == 1) s.specialLetter = value[0];
   else if (key == "vat") {
@@ -62,6 +79,38 @@ void ApplyPairs(Settings& s, const std::string& text, char separator) {
 }
 
 }  // namespace
+
+// STEP:KIND[:N][:always], blanks around each part allowed; N a positive whole number.
+std::optional<StepFault> ParseStepFault(std::string_view text) {
+  std::vector<std::string> parts;
+  std::stringstream in{std::string(text)};
+  for (std::string part; std::getline(in, part, ':');) parts.push_back(Trim(part));
+  if (parts.size() < 2 || parts.size() > 4) return std::nullopt;
+  StepFault fault;
+  auto step = Lookup(kSteps, parts[0]);
+  auto kind = Lookup(kKinds, parts[1]);
+  if (!step || !kind) return std::nullopt;
+  fault.step = *step;
+  fault.kind = *kind;
+  for (size_t i = 2; i < parts.size(); ++i) {
+    if (parts[i] == "always" && !fault.always) {
+      fault.always = true;
+    } else if (i == 2 && !parts[i].empty() && parts[i].find_first_not_of("0123456789") == std::string::npos) {
+      fault.n = ToInt(parts[i], 0);
+      if (fault.n < 1) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  fault.spec = fmt::format("{}:{}:{}{}", parts[0], parts[1], fault.n, fault.always ? ":always" : "");
+  return fault;
+}
+
+const char* StepName(FaultStep step) {
+  for (const auto& [key, value] : kSteps)
+    if (value == step) return key;
+  return "?";
+}
 
 std::filesystem::path DefaultStateDir() {
   const char* data = std::getenv("XDG_DATA_HOME");
