@@ -146,7 +146,7 @@ class PrinterDaemon {
   std::string port_;
 };
 
-int Demo(const HostContext& context, bool remote) {
+int Demo(const HostContext& context, bool remote, const std::vector<std::string>& faults) {
   const std::string path = ResolveDatabasePath(context);
   std::error_code ec;
   if (!fs::exists(path, ec)) {
@@ -175,6 +175,7 @@ int Demo(const HostContext& context, bool remote) {
 
   ReceiptRun run;
   run.documentId = static_cast<int32_t>(id);
+  run.faults = faults;
   run.printerState = PrinterStateFor(path);
   PrinterDaemon daemon;
   if (remote) {
@@ -209,7 +210,9 @@ void AddDemoCommand(CLI::App& app, HostContext& context) {
   CLI::App* demo = app.add_subcommand("demo", "Print the receipt of a demo document on the simulated printer");
   auto remote = std::make_shared<bool>(false);
   demo->add_flag("--remote", *remote, "As the second workstation, through kvprinterd on a loopback port");
-  demo->callback([&context, remote] { context.exitCode = Demo(context, *remote); });
+  auto faults = std::make_shared<std::vector<std::string>>();
+  AddFaultOption(*demo, *faults);
+  demo->callback([&context, remote, faults] { context.exitCode = Demo(context, *remote, *faults); });
 }
 
 }  // namespace kv::host

@@ -35,6 +35,7 @@ void AddReceiptCommand(CLI::App& app, HostContext& context) {
   receipt->add_option("--user", run->user, "GLO:ID_UZYTKOWNIKA")->capture_default_str();
   receipt->add_option("--script", run->scriptFile,
                       "The cashier's steps in the toolkit's script format (default: pays the due in cash)");
+  AddFaultOption(*receipt, run->faults);
   receipt->callback([&context, run] { context.exitCode = Receipt(context, *run); });
 }
 

@@ -15,6 +15,7 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "host/host_database.h"
+#include "platform/printer/sim/settings.h"
 #include "platform/toolkit/session.h"
 
 namespace kv::host {
@@ -131,6 +132,19 @@ void TellWindowsAndBoxes(const tk::Session& session, std::ostream& out) {
 
 }  // namespace
 
+void AddFaultOption(CLI::App& command, std::vector<std::string>& faults) {
+  auto grammar = [](std::string& name) -> std::string {
+    return printer::ParseStepFault(name) ? "" : "not a printer fault: " + name;
+  };
+  command.add_option("--fault", faults,
+                   "A printer fault for this run, to watch the recovery (repeatable): STEP:KIND[:N][:always], STEP "
+                   "bind|open|item|end|bill|cancel|status, KIND lost|refuse|hang, N the line or the attempt; "
+                   "e.g. --fault end:lost")
+      ->check(CLI::Validator(grammar, "FAULT"))
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 std::string PrinterStateFor(const std::string& dbPath) {
   if (const char* state = std::getenv("KV_PRINTER_STATE"); state && *state) return state;
   const fs::path db = fs::absolute(dbPath);
@@ -149,6 +163,7 @@ int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& o
   ::setenv("KV_PRINTER_STATE", run.printerState.c_str(), 1);
   std::error_code ec;
   fs::create_directories(run.printerState, ec);
+  const printer::ScopedFaults faults(run.printerState, run.faults);
 
   HostGlobals globals = HostGlobalsFor(dbPath);
   globals.ID_FIRMY = run.company;
@@ -182,7 +197,9 @@ int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& o
 
   out << "== Receipt for document " << run.documentId << " " << DocumentField("NUMER", run.documentId)
       << ", user " << run.user << ", workstation " << (run.computerName.empty() ? "(this computer)" : run.computerName)
-      << "\n\n";
+      << "\n";
+  for (const std::string& fault : run.faults) out << "== Printer fault for this run: " << fault << "\n";
+  out << "\n";
   library.init(&hostError, &hostIni);
   const int32_t result = library.print(0, run.documentId);
   library.kill();

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 namespace kv::host {
 
@@ -16,7 +19,11 @@ struct ReceiptRun {
   std::string scriptFile;    // the cashier's steps; empty: pays the due exactly in cash
   std::string computerName;  // the workstation; empty: this machine
   std::string printerState;  // the simulator's state folder whose journal is shown
+  std::vector<std::string> faults;  // printer faults for this run, as the simulator's fault= setting
 };
+
+// Adds the repeatable --fault NAME option, checked against the simulator's grammar.
+void AddFaultOption(CLI::App& command, std::vector<std::string>& faults);
 
 // The cashier of a run without a script: confirms the due as the cash paid.
 inline constexpr const char* kDefaultCashier = "window \"Zatwierdzenie paragonu\" | press F10\n";

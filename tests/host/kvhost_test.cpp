@@ -163,4 +163,23 @@ TEST_F(Kvhost, RemoteDemoPrintsAsTheSecondWorkstationThroughKvprinterd) {
       << "the local printer's row stays as it is";
 }
 
+TEST_F(Kvhost, FaultOptionHoldsForOneRunOnEitherPrinter) {
+  Outcome o = Run({"demo", "--fault", "end:lost"});
+  EXPECT_TRUE(Has(o.out, "== Printer fault for this run: end:lost")) << o.out;
+  EXPECT_EQ(Count(Read(dir_ + "/printer/journal-T243-C1.txt"), "Paragon 0001"), 1)
+      << "a lost answer after the end: the printer printed";
+  EXPECT_FALSE(fs::exists(dir_ + "/printer/printer.conf")) << "the fault was for that run only";
+
+  o = Run({"demo", "--remote", "--fault", "end:refuse", "--fault", "bill:refuse"});
+  EXPECT_NE(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Printer fault for this run: bill:refuse"));
+  EXPECT_FALSE(Has(Read(dir_ + "/printer-remote/journal-T243-C1.txt"), "Paragon 0001")) << "refused: nothing closed";
+  EXPECT_FALSE(fs::exists(dir_ + "/printer-remote/printer.conf"));
+
+  o = Run({"receipt", "1", "--fault", "end:late"});
+  EXPECT_NE(o.exit, 0);
+  EXPECT_TRUE(Has(o.out, "not a printer fault: end:late")) << o.out;
+  EXPECT_TRUE(Has(Run({"demo", "--help"}).out, "--fault"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/text.h"
+#include "platform/printer/sim/fault_counts.h"
 
 namespace kv::printer {
 namespace {
@@ -110,6 +111,36 @@ const char* StepName(FaultStep step) {
   for (const auto& [key, value] : kSteps)
     if (value == step) return key;
   return "?";
+}
+
+ScopedFaults::ScopedFaults(std::filesystem::path stateDir, const std::vector<std::string>& faults)
+    : file_(stateDir / "printer.conf") {
+  if (faults.empty()) return;
+  std::filesystem::create_directories(stateDir);
+  std::string text;
+  if (std::ifstream in(file_); in) {
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    before_ = text;
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  for (const std::string& fault : faults) text += "fault=" + fault + "\n";
+  std::ofstream out(file_, std::ios::trunc);
+  out << text;
+  written_ = static_cast<bool>(out);
+  ForgetFaultCounts(stateDir);
+}
+
+ScopedFaults::~ScopedFaults() {
+  if (!written_) return;
+  std::error_code ec;
+  if (!before_) {
+    std::filesystem::remove(file_, ec);
+    return;
+  }
+  std::ofstream out(file_, std::ios::trunc);
+  out << *before_;
 }
 
 std::filesystem::path DefaultStateDir() {

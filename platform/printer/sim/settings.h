@@ -83,6 +83,21 @@ struct Settings {
   char specialLetter = 'F';
 };
 
+// Adds fault=NAME lines to the settings file of a state folder for as long as it lives, the
+// faults armed afresh; the file is put back as it was when it goes.
+class ScopedFaults {
+ public:
+  ScopedFaults(std::filesystem::path stateDir, const std::vector<std::string>& faults);
+  ~ScopedFaults();
+  ScopedFaults(const ScopedFaults&) = delete;
+  ScopedFaults& operator=(const ScopedFaults&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  std::optional<std::string> before_;  // nullopt: there was no file
+  bool written_ = false;
+};
+
 std::filesystem::path DefaultStateDir();
 std::filesystem::path StateDirSetting();
 // Reads the settings afresh (the file may change between jobs).
