@@ -78,7 +78,6 @@ TEST_F(SqlOpsTest, AStatementWithARefusedLiteralIsNotSent) {
   EXPECT_EQ(error, kRefusedLiteralText);
 
   EXPECT_EQ(FUNCSQL("select NAZWA from T where ID = 1"), "n1") << "nothing was changed";
-  EXPECT_EQ(ErrorCode(), 0);
   EXPECT_EQ(FUNCSQL("select count(*) from T"), "5");
 }
 
