@@ -77,5 +77,21 @@ TEST_F(KnownRates, AZeroRateIsARateAndPrints) {
   EXPECT_EQ(Ops(), (std::vector<std::string>{"open_bill", "end_bill"}));
 }
 
+// The document's number goes into the final update as a literal; a NUL byte in it would cut the
+// statement short. The statement is not sent, and the cashier is told.
+TEST_F(KnownRates, ANumberHoldingANulByteIsNeverWrittenCutShort) {
+  AddDocument(testing::TwoLineCashDocument());
+  Exec("update DOKUMENT_HANDLOWY set NUMER = 'PA/' || char(0) || '50' where ID_DOKUMENTU_HANDLOWEGO = 50");
+  ASSERT_EQ(Value("select hex(NUMER) from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "50412F003530");
+  SetParameter("OknoReszty", "u", "Nie");
+  session_.Add(Script().Box(testing::kWarningTitle).Answer("OK"));
+  XPRINTFISCALBILL(0, 50);
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find(kRefusedLiteralText), std::string::npos) << boxes[0];
+  EXPECT_EQ(Value("select FISKALNY_OK from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "0")
+      << "nothing was written from a statement cut short";
+}
+
 }  // namespace
 }  // namespace kv
