@@ -73,10 +73,13 @@ KV_EXPORT void ClearStatementLog();
 
 // Runs one statement; rows wait in the thread's VAX (replacing what was open). Sets the error
 // code (0 success) and the file-error text. Returns the error code.
+// A statement holding a NUL byte (a text the literal helper refused) is not sent: it fails with
+// kErrDatabase and kRefusedLiteralText.
 KV_EXPORT int EXECSQL(std::string_view statement);
 // First column of the first row as text; empty when there is none or on failure (no failure is
-// reported). Also for statements that return no rows. FUNCSQL2 is the same; both use a
-// statement of their own, so the thread's open VAX selection stays as it was.
+// reported, except a statement holding a NUL byte: empty, with the error set as EXECSQL sets
+// it). Also for statements that return no rows. FUNCSQL2 is the same; both use a statement of
+// their own, so the thread's open VAX selection stays as it was.
 KV_EXPORT std::string FUNCSQL(std::string_view statement);
 KV_EXPORT std::string FUNCSQL2(std::string_view statement);
 // Releases the thread's open result in VAX.
@@ -94,8 +97,16 @@ inline std::string SqlLiteral(uint32_t value) { return SqlLiteral(static_cast<in
 // A REAL in plain decimal form (never an exponent): an integral value without ".0" (an id),
 // otherwise the shortest form that reads back as the same double. NaN and infinities give 0.
 KV_EXPORT std::string SqlLiteral(double value);
-// A text in single quotes, every single quote doubled.
+// A text in single quotes, every single quote doubled. A NUL byte cannot stand in a literal
+// (the database would read the statement only up to it): the literal keeps it, and the runtime
+// refuses to send a statement that holds one, so such a text never goes out cut short.
 KV_EXPORT std::string SqlText(std::string_view text);
+inline constexpr const char* kRefusedLiteralText =
+    "Tekst zawiera znak o kodzie 0 - polecenie nie zostało wysłane do bazy danych.";
+// True when the statement holds a NUL byte and must not be sent.
+inline bool HoldsRefusedLiteral(std::string_view statement) {
+  return statement.find('\0') != std::string_view::npos;
+}
 inline std::string SqlLiteral(std::string_view text) { return SqlText(text); }
 inline std::string SqlLiteral(const std::string& text) { return SqlText(text); }
 inline std::string SqlLiteral(const char* text) { return SqlText(text); }
@@ -151,6 +162,9 @@ KV_EXPORT int32_t POBIERZFORMATNUMERACJI(uint8_t documentClass, int32_t typeId, 
 
 // The VAT symbol's rate in percent; 0 when the symbol is unknown. Leaves VAX alone.
 KV_EXPORT double POBIERZSTAWKEVAT(std::string_view symbol);
+// The same, telling a symbol without a rate (unknown, no rate stored, or the look-up failed:
+// nullopt) from a real 0 %. Leaves VAX and the error state alone.
+KV_EXPORT std::optional<double> FindVatRate(std::string_view symbol);
 
 // Host day numbers count 36163 days more than the database's day numbers.
 inline constexpr int32_t kHostDayOffset = 36163;

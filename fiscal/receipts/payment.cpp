@@ -4,14 +4,19 @@
 #include <optional>
 #include <string_view>
 
+#include "common/krvrun.h"
 #include "common/text.h"
 
 namespace kv::receipt {
 
 uint8_t SumDocForBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
                       int32_t /*invoiceMode*/) {
-  const std::optional<Decimal> decided =
-      PaymentDue(CurrentDocument(), Decimal::FromDouble(due), advanceMode != 0, givenDue == 1);
+  const std::optional<Decimal> given = Decimal::TryFromDouble(due);
+  if (!given) {
+    MSG_OSTRZEZENIE(kAmountOutOfRangeText);
+    return 0;
+  }
+  const std::optional<Decimal> decided = PaymentDue(CurrentDocument(), *given, advanceMode != 0, givenDue == 1);
   if (!decided) return 0;
   due = paid = decided->ToDouble();
   change = 0;

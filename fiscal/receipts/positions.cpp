@@ -15,15 +15,18 @@
 namespace kv::receipt {
 namespace {
 
-Decimal Number(std::string_view column, int places) {
-  return Decimal::Parse(column).value_or(Decimal()).Round(places);
-}
-
-int64_t Whole(std::string_view column) { return Number(column, 6).Truncate(0).Units() / Decimal::kScale; }
+int64_t Whole(std::string_view column) { return NumberColumn(column, 6).Truncate(0).Units() / Decimal::kScale; }
 
 const Decimal kHundred(100);
 
 }  // namespace
+
+Decimal NumberColumn(std::string_view column, int places) {
+  if (Trim(column).empty()) return Decimal();
+  const std::optional<Decimal> value = Decimal::Parse(column);
+  if (!value) ThrowDecimalOverflow();
+  return value->Round(places);
+}
 
 // ---- statements
 
@@ -112,16 +115,16 @@ PositionRow ReadPositionRow(const SelectionRow& row) {
   p.OPIS = CutUtf8(row.Text(3), 500);
   p.KOD_VAT = CutUtf8(row.Text(4), 3);
   p.JEDNOSTKA = CutUtf8(row.Text(5), 10);
-  p.ILOSC = Number(row.Text(6), 6);
-  p.PRZELICZNIK = Number(row.Text(7), 6);
-  p.CENA_BRUTTO = Number(row.Text(8), 4);
-  p.RABAT = Number(row.Text(9), 2);
+  p.ILOSC = NumberColumn(row.Text(6), 6);
+  p.PRZELICZNIK = NumberColumn(row.Text(7), 6);
+  p.CENA_BRUTTO = NumberColumn(row.Text(8), 4);
+  p.RABAT = NumberColumn(row.Text(9), 2);
   p.RODZAJ_ARTYKULU = CutUtf8(row.Text(10), 1);
   p.RODZAJ_POZYCJI = CutUtf8(row.Text(11), 1);
   p.KOD_KRESKOWY = CutUtf8(row.Text(12), 20);
   p.PLU = Whole(row.Text(13));
   p.PODZIELNA = Whole(row.Text(14));
-  p.RABAT2 = Number(row.Text(15), 2);
+  p.RABAT2 = NumberColumn(row.Text(15), 2);
   p.INDEKS_HANDLOWY = CutUtf8(row.Text(16), 20);
   p.NR_SERII = CutUtf8(row.Text(17), 50);
   p.ID_POZ_DOK_MAG = row.Real(18);
@@ -160,12 +163,12 @@ std::string PositionConverter::Identifier(const PositionRow& row) const {
   return id ? *id + " " : std::string();
 }
 
-double PositionConverter::VatOf(const PositionRow& row) const {
+std::optional<double> PositionConverter::VatOf(const PositionRow& row) const {
   const std::string code = Trim(row.KOD_VAT);
   if (code == "ZW") return -1;
   if (code == "NP") return -2;
   if (specialRate_) return -4;
-  return POBIERZSTAWKEVAT(code);
+  return FindVatRate(code);
 }
 
 BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const {
@@ -217,28 +220,57 @@ void PositionConverter::CollectPrepaid(const PositionRow& row) {
   prepaid_.push_back(CutUtf8(text, kMaxPrepaidChars));
 }
 
-void PositionConverter::Count(const PositionRow& row, const BILL_ITEM& item, bool added) {
+// The sums with the row counted in; they change only once the whole row is known to fit.
+ReceiptSums PositionConverter::Counted(const PositionRow& row, const BILL_ITEM& item) const {
+  ReceiptSums sums = sums_;
   const Decimal gross = Decimal::FromDouble(item.NBRUTTO);
   if (row.RODZAJ_ARTYKULU == "O") {
     if (row.RODZAJ_POZYCJI == "R")
-      sums_.A += gross;
+      sums.A += gross;
     else
-      sums_.B += gross;
+      sums.B += gross;
   }
-  if (added) ++offered_;
-  sums_.S1 += gross;
+  sums.S1 += gross;
   const bool discounted = item.NDISCOUNT != 0 || row.RABAT != Decimal() || row.RABAT2 != Decimal();
-  sums_.S2 += discounted ? Decimal::FromDouble(item.NXBRUTTO) : gross;
+  sums.S2 += discounted ? Decimal::FromDouble(item.NXBRUTTO) : gross;
+  return sums;
 }
 
-BILL_ITEM PositionConverter::Convert(const PositionRow& row, FPrnBillClass& bill) {
+std::optional<BILL_ITEM> PositionConverter::Convert(const PositionRow& row, FPrnBillClass& bill) {
   CollectPrepaid(row);
-  const BILL_ITEM item = Item(row, VatOf(row));
+  const std::optional<double> rate = VatOf(row);
+  if (!rate) {
+    MSG_OSTRZEZENIE(UnknownVatRateText(Trim(row.KOD_VAT)));
+    return std::nullopt;
+  }
+  BILL_ITEM item{};
+  ReceiptSums sums;
+  if (!WithinAmountRange([&] {
+        item = Item(row, *rate);
+        sums = Counted(row, item);
+        return true;
+      }))
+    return std::nullopt;
   const bool added = AddsToBill(row, item);
-  if (added) bill.Add(item);
-  Count(row, item, added);
+  if (added) {
+    bill.Add(item);
+    ++offered_;
+  }
+  sums_ = sums;
   lastRabat2_ = row.RABAT2;
   return item;
+}
+
+std::string UnknownVatRateText(std::string_view code) {
+  return fmt::format("Nieznana stawka VAT \"{}\" - brak możliwości fiskalizacji dokumentu!", code);
+}
+
+std::optional<double> AdvanceRate(std::string_view kodVat) {
+  const std::string code = Trim(kodVat);
+  if (code == "ZW") return -1.0;
+  std::optional<double> rate = FindVatRate(code);
+  if (!rate) MSG_OSTRZEZENIE(UnknownVatRateText(code));
+  return rate;
 }
 
 std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,

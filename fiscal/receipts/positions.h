@@ -39,6 +39,10 @@ int32_t CountPositions(DocumentId documentId, bool advanceMode);
 
 // ---- one row
 
+// A number column rounded to the places: an empty column (NULL) reads 0, and a number the
+// decimal cannot hold throws DecimalOverflow, never taken as 0.
+Decimal NumberColumn(std::string_view column, int places);
+
 // One row of the positions query, as the conversion reads it.
 struct PositionRow {
   std::string NAZWA;              // 40
@@ -60,7 +64,8 @@ struct PositionRow {
   std::string NR_SERII;           // 50
   double ID_POZ_DOK_MAG = 0;
 };
-// The current row of the calling thread's selection.
+// The current row of the calling thread's selection. Throws DecimalOverflow for a number
+// beyond the decimal's range.
 PositionRow ReadPositionRow(const SelectionRow& row);
 
 // A row whose unit factor is zero has no quantity in the base unit: the document cannot be
@@ -77,10 +82,13 @@ class PositionConverter {
   // item gets the special document rate.
   PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker, bool specialRate);
 
-  // Converts the row and offers the item to the bill; answers the item.
-  BILL_ITEM Convert(const PositionRow& row, FPrnBillClass& bill);
+  // Converts the row and offers the item to the bill; answers the item. A row that cannot be
+  // fiscalized is refused with its warning shown (nullopt), and neither the bill nor the sums
+  // take it: a VAT code with no rate, or an amount beyond the decimal's range.
+  std::optional<BILL_ITEM> Convert(const PositionRow& row, FPrnBillClass& bill);
   // The item of a row without the database look-ups (prepaid texts, VAT rates): vatRate is the
-  // rate of KOD_VAT; for the tests of the arithmetic.
+  // rate of KOD_VAT; for the tests of the arithmetic. Throws DecimalOverflow for an amount
+  // beyond range.
   BILL_ITEM Item(const PositionRow& row, double vatRate) const;
 
   const ReceiptSums& Sums() const { return sums_; }
@@ -90,10 +98,10 @@ class PositionConverter {
 
  private:
   std::string Identifier(const PositionRow& row) const;
-  double VatOf(const PositionRow& row) const;
+  std::optional<double> VatOf(const PositionRow& row) const;
   bool AddsToBill(const PositionRow& row, const BILL_ITEM& item) const;
   void CollectPrepaid(const PositionRow& row);
-  void Count(const PositionRow& row, const BILL_ITEM& item, bool added);
+  ReceiptSums Counted(const PositionRow& row, const BILL_ITEM& item) const;
 
   const FPrnClass& device_;
   std::string identifier_;
@@ -105,8 +113,16 @@ class PositionConverter {
   Decimal lastRabat2_;
 };
 
+// The warning for a VAT code that has no rate.
+std::string UnknownVatRateText(std::string_view code);
+
+// The rate an advance item of the VAT code is printed with: -1 for "ZW", else the code's own
+// rate; nullopt (the warning shown) for a code with no rate.
+std::optional<double> AdvanceRate(std::string_view kodVat);
+
 // The item of one row of a document's VAT breakdown in advance mode; nullopt for a row that
-// prints nothing ("NP", or a net of 0). rate: the host's rate of kod_vat.
+// prints nothing ("NP", or a net of 0). rate: the host's rate of kod_vat. Throws
+// DecimalOverflow for an amount beyond range.
 std::optional<BILL_ITEM> AdvanceItem(std::string_view kodVat, Decimal netto, Decimal vat, double rate,
                                                bool settlement);
 

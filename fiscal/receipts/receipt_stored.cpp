@@ -115,7 +115,8 @@ class DocBillWorker {
     bill_.Init(kBillCapacity);
     const int32_t count = CountPositions(id_, advanceMode_);
     bool read = true;
-    if (count > 0) read = advanceMode_ ? ReadAdvanceItems(count) : ReadPositions(count);
+    if (count > 0)
+      read = WithinAmountRange([&] { return (advanceMode_ ? ReadAdvanceItems(count) : ReadPositions(count)) && TotalsInRange(doc_, sums_); });
     CLOSESQL();
     if (!read) return false;
     if (offered_ > kBillCapacity) {
@@ -144,7 +145,7 @@ class DocBillWorker {
         MSG_OSTRZEZENIE(ZeroUnitFactorText(row.NAZWA));
         return false;
       }
-      converter.Convert(row, bill_);
+      if (!converter.Convert(row, bill_)) return false;  // refused, shown
     }
     sums_ = converter.Sums();
     prepaid_ = converter.PrepaidTexts();
@@ -159,11 +160,12 @@ class DocBillWorker {
     for (int32_t i = 0; i < count && NextRow(); ++i) {
       const ResultFile& vax = VAX();
       const std::string code = Trim(vax.Column(1));
-      const Decimal netto = Decimal::Parse(vax.Column(2)).value_or(Decimal());
-      const Decimal vat = Decimal::Parse(vax.Column(3)).value_or(Decimal());
+      const Decimal netto = NumberColumn(vax.Column(2), Decimal::kPlaces);
+      const Decimal vat = NumberColumn(vax.Column(3), Decimal::kPlaces);
       if (netto == Decimal() || code == "NP") continue;
-      const double rate = code == "ZW" ? -1.0 : POBIERZSTAWKEVAT(code);
-      std::optional<BILL_ITEM> item = AdvanceItem(code, netto, vat, rate, settlement_);
+      const std::optional<double> rate = AdvanceRate(code);  // a code with no rate is shown
+      if (!rate) return false;
+      std::optional<BILL_ITEM> item = AdvanceItem(code, netto, vat, *rate, settlement_);
       if (!item) continue;
       bill_.Add(*item);
       ++offered_;

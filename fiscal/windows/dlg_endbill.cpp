@@ -80,6 +80,13 @@ class EndBillDlg : public scan::WindowBase {
   Decimal Change() const { return change_; }
 
  private:
+  // The change of the amount paid; nullopt (told) when it is beyond range.
+  std::optional<Decimal> ChangeOf(Window& w, Decimal paid) {
+    std::optional<Decimal> change;
+    if (!receipt::WithinAmountRange([&] { change = paid - due_; return true; })) w.Select(paidField_);
+    return change;
+  }
+
   Level PaidAccepted(Window& w) {
     const Decimal paid = w.Number(paidField_);
     if (paid < due_) {
@@ -87,7 +94,9 @@ class EndBillDlg : public scan::WindowBase {
       w.Select(paidField_);
       return Level::Notify;
     }
-    w.SetNumber(changeField_, paid - due_);
+    const std::optional<Decimal> change = ChangeOf(w, paid);
+    if (!change) return Level::Notify;
+    w.SetNumber(changeField_, *change);
     w.Redraw();
     return Level::Benign;
   }
@@ -101,8 +110,10 @@ class EndBillDlg : public scan::WindowBase {
       w.Select(paidField_);
       return Level::Notify;
     }
+    const std::optional<Decimal> change = ChangeOf(w, paid);
+    if (!change) return Level::Notify;
     paid_ = paid;
-    change_ = paid - due_;
+    change_ = *change;
     w.SetNumber(changeField_, change_);
     accepted_ = true;
     return Level::Fatal;
@@ -120,7 +131,9 @@ class EndBillDlg : public scan::WindowBase {
 
 uint8_t XDlgFPrnEndBill(double& due, double& paid, double& change, int32_t advanceMode, int32_t givenDue,
                         int32_t invoiceMode) {
-  Parameters p{Decimal::FromDouble(due).Round(2), advanceMode, givenDue, invoiceMode};
+  std::optional<Decimal> given;
+  if (!receipt::WithinAmountRange([&] { given = Decimal::FromDouble(due).Round(2); return true; })) return 0;
+  Parameters p{*given, advanceMode, givenDue, invoiceMode};
   Window w(kProcedure, kEndBillTitle, {0, 0, 180, 96});
   EndBillDlg dlg(p);
   dlg.Build(w);

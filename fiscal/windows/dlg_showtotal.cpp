@@ -1,10 +1,13 @@
 #include "fiscal/windows/dlg_showtotal.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "devices/windows/windowbase.h"
 #include "fiscal/module/kvfprn_main.h"
 #include "common/decimal.h"
+#include "fiscal/receipts/due.h"
 
 namespace kv {
 namespace {
@@ -63,6 +66,20 @@ class ShowTotalDlg : public scan::WindowBase {
   }
 
   Level OnInit(Window& w) override {
+    return receipt::WithinAmountRange([&] { return Show(w); }) ? Level::Benign : Level::Fatal;
+  }
+
+  Level TakeAccepted(Window& w) override {
+    if (w.Field() == close_) closing_ = true;
+    return Level::Benign;
+  }
+
+  // The close box does nothing: the cashier closes the window with its button.
+  Level TakeCloseEvent(Window&) override { return closing_ ? Level::Benign : Level::Notify; }
+
+ private:
+  // The amounts in the home currency or the document's; throws DecimalOverflow beyond range.
+  bool Show(Window& w) {
     Decimal paid = a_.paid.Round(2);
     Decimal change = a_.change.Round(2);
     if (a_.rate > Decimal()) {
@@ -78,18 +95,9 @@ class ShowTotalDlg : public scan::WindowBase {
     w.SetNumber(due_, a_.due.Round(2));
     w.SetNumber(paid_, paid);
     w.SetNumber(change_, change);
-    return Level::Benign;
+    return true;
   }
 
-  Level TakeAccepted(Window& w) override {
-    if (w.Field() == close_) closing_ = true;
-    return Level::Benign;
-  }
-
-  // The close box does nothing: the cashier closes the window with its button.
-  Level TakeCloseEvent(Window&) override { return closing_ ? Level::Benign : Level::Notify; }
-
- private:
   Amounts a_;
   bool closing_ = false;
   int due_ = 0, paid_ = 0, change_ = 0, currencyLabel_ = 0, homeLabel_ = 0, close_ = 0;
@@ -98,9 +106,15 @@ class ShowTotalDlg : public scan::WindowBase {
 }  // namespace
 
 void DlgFPrnXExtShowTotal(std::string_view currency, const double& rate, double change, double paid, double due) {
+  std::optional<Amounts> amounts;
+  if (!receipt::WithinAmountRange([&] {
+        amounts = Amounts{std::string(currency), Decimal::FromDouble(rate), Decimal::FromDouble(change),
+                          Decimal::FromDouble(paid), Decimal::FromDouble(due)};
+        return true;
+      }))
+    return;
   Window w(kProcedure, kShowTotalTitle, {0, 0, 252, 116});
-  ShowTotalDlg dlg({std::string(currency), Decimal::FromDouble(rate), Decimal::FromDouble(change),
-                    Decimal::FromDouble(paid), Decimal::FromDouble(due)});
+  ShowTotalDlg dlg(std::move(*amounts));
   dlg.Build(w);
   w.Run(dlg);
 }

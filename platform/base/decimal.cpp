@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kv {
 namespace {
@@ -22,15 +23,43 @@ __int128 DivRound(__int128 num, __int128 den) {
   return q;
 }
 
+bool InRange(__int128 units) { return units <= INT64_MAX && units >= -static_cast<__int128>(INT64_MAX); }
+
+std::optional<Decimal> FromWide(__int128 units) {
+  if (!InRange(units)) return std::nullopt;
+  return Decimal::FromUnits(static_cast<int64_t>(units));
+}
+
+Decimal FromWideOrThrow(__int128 units) {
+  if (!InRange(units)) ThrowDecimalOverflow();
+  return Decimal::FromUnits(static_cast<int64_t>(units));
+}
+
+// A double in units, or nullopt when it does not fit (2^63 is exact as a double, so the bound
+// is tight).
+std::optional<Decimal> UnitsOfDouble(double units) {
+  constexpr double kBound = 9223372036854775808.0;
+  if (!std::isfinite(units) || !(std::fabs(units) < kBound)) return std::nullopt;
+  return FromWide(std::llround(units));
+}
+
 }  // namespace
 
-Decimal Decimal::FromDouble(double value) {
-  if (!std::isfinite(value)) return Decimal();
+DecimalOverflow::DecimalOverflow() : std::overflow_error("decimal value out of range") {}
+
+void ThrowDecimalOverflow() { throw DecimalOverflow(); }
+
+std::optional<Decimal> Decimal::TryFromDouble(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   // Through a 15-digit text so that 0.1 + 0.2 style noise does not round the wrong way.
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15g", value);
-  if (auto d = Parse(buf)) return *d;
-  return FromUnits(static_cast<int64_t>(std::llround(value * kScale)));
+  return Parse(buf);
+}
+
+Decimal Decimal::FromDouble(double value) {
+  if (auto d = TryFromDouble(value)) return *d;
+  ThrowDecimalOverflow();
 }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
@@ -69,7 +98,7 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
       char* end = nullptr;
       double v = std::strtod(s.c_str(), &end);
       if (end == s.c_str()) return std::nullopt;
-      return FromUnits(static_cast<int64_t>(std::llround(v * kScale)));
+      return UnitsOfDouble(v * kScale);
     } else {
       break;
     }
@@ -78,21 +107,23 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
   if (!any || i != text.size()) return std::nullopt;
   while (fracDigits < kPlaces) { frac *= 10; ++fracDigits; }
   __int128 units = whole * kScale + frac + (roundUp ? 1 : 0);
-  return FromUnits(static_cast<int64_t>(negative ? -units : units));
+  return FromWide(negative ? -units : units);
 }
 
 double Decimal::ToDouble() const {
   return static_cast<double>(units_) / static_cast<double>(kScale);
 }
 
+// Rounded wide, so that the largest value still prints.
 std::string Decimal::ToString(int places) const {
   if (places < 0) places = 0;
   if (places > kPlaces) places = kPlaces;
-  Decimal r = Round(places);
-  int64_t u = r.units_ < 0 ? -r.units_ : r.units_;
-  int64_t whole = u / kScale;
-  int64_t frac = (u % kScale) / Pow10(kPlaces - places);
-  std::string s = (r.units_ < 0 ? "-" : "") + std::to_string(whole);
+  const int64_t step = Pow10(kPlaces - places);
+  const __int128 r = DivRound(units_, step) * step;
+  const __int128 u = r < 0 ? -r : r;
+  const int64_t whole = static_cast<int64_t>(u / kScale);
+  const int64_t frac = static_cast<int64_t>(u % kScale) / step;
+  std::string s = (r < 0 ? "-" : "") + std::to_string(whole);
   if (places > 0) {
     std::string f = std::to_string(frac);
     s += '.' + std::string(places - f.size(), '0') + f;
@@ -114,7 +145,7 @@ Decimal Decimal::Round(int places) const {
   if (places >= kPlaces) return *this;
   if (places < 0) places = 0;
   int64_t step = Pow10(kPlaces - places);
-  return FromUnits(static_cast<int64_t>(DivRound(units_, step) * step));
+  return FromWideOrThrow(DivRound(units_, step) * step);
 }
 
 Decimal Decimal::Truncate(int places) const {
@@ -126,13 +157,13 @@ Decimal Decimal::Truncate(int places) const {
 
 Decimal operator*(Decimal a, Decimal b) {
   __int128 p = static_cast<__int128>(a.Units()) * b.Units();
-  return Decimal::FromUnits(static_cast<int64_t>(DivRound(p, Decimal::kScale)));
+  return FromWideOrThrow(DivRound(p, Decimal::kScale));
 }
 
 Decimal operator/(Decimal a, Decimal b) {
   if (b.Units() == 0) return Decimal();
   __int128 n = static_cast<__int128>(a.Units()) * Decimal::kScale;
-  return Decimal::FromUnits(static_cast<int64_t>(DivRound(n, b.Units())));
+  return FromWideOrThrow(DivRound(n, b.Units()));
 }
 
 std::string FormatDecimalComma(Decimal value, int places) {

@@ -59,12 +59,14 @@ constexpr KeyNameEntry kKeyAliases[] = {
 
 }  // namespace
 
+// Formatted without a rounded decimal, so that the largest values still show.
 std::string Picture::FormatNumber(Decimal value) const {
-  Decimal v = value.Round(decimals);
-  if (blankZero && v == Decimal()) return {};
-  std::string plain = FormatDecimalComma(v.Abs(), decimals);  // "1234,56"
+  std::string plain = FormatDecimalComma(value, decimals);  // "-1234,56"
+  const bool minus = !plain.empty() && plain[0] == '-';
+  if (minus) plain.erase(0, 1);
+  if (blankZero && plain.find_first_not_of("0,") == std::string::npos) return {};
   size_t comma = std::min(plain.find(','), plain.size());
-  std::string out = v < Decimal() ? "-" : "";
+  std::string out = minus ? "-" : "";
   for (size_t i = 0; i < comma; ++i) {
     if (i > 0 && (comma - i) % 3 == 0) out += ' ';
     out += plain[i];
@@ -72,13 +74,32 @@ std::string Picture::FormatNumber(Decimal value) const {
   return out + plain.substr(comma);
 }
 
+namespace {
+
+// Digits of the whole part: 0 for |value| < 1.
+size_t WholeDigits(Decimal value) {
+  const std::string whole = value.Abs().Truncate(0).ToString();
+  return whole == "0" ? 0 : whole.size();
+}
+
+}  // namespace
+
+// An entry takes plain amounts only (no exponent) whose whole part fits the digits the
+// picture leaves before its decimals, as the column behind it does.
 std::optional<Decimal> Picture::ParseNumber(std::string_view text) const {
   std::string t = Trim(text);
   if (t.empty()) return Decimal();
+  if (t.find_first_of("eE") != std::string::npos) return std::nullopt;
   auto d = Decimal::Parse(t);
   if (!d) return std::nullopt;
   if (!negative && *d < Decimal()) return std::nullopt;
-  return d->Round(decimals);
+  try {
+    const Decimal rounded = d->Round(decimals);
+    if (width > 0 && WholeDigits(rounded) > static_cast<size_t>(std::max(width - decimals, 0))) return std::nullopt;
+    return rounded;
+  } catch (const DecimalOverflow&) {
+    return std::nullopt;
+  }
 }
 
 bool Picture::Accepts(std::string_view text) const {

@@ -2,9 +2,11 @@
 // list icons and the runtime's module entry points.
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 #include "common/krvrun.h"
 #include "common/temra.h"
@@ -74,13 +76,22 @@ int32_t POBIERZFORMATNUMERACJI(uint8_t documentClass, int32_t typeId, int32_t se
   }
 }
 
-double POBIERZSTAWKEVAT(std::string_view symbol) {
+double POBIERZSTAWKEVAT(std::string_view symbol) { return FindVatRate(symbol).value_or(0.0); }
+
+std::optional<double> FindVatRate(std::string_view symbol) {
   try {
     std::optional<std::string> rate = QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " +
                                                  SqlText(TrimRight(symbol)));
-    return rate ? runtime::ParseDouble(*rate) : 0.0;
+    if (!rate) return std::nullopt;
+    // A NULL or a text that is no number is no rate either.
+    const std::string text = Trim(*rate);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+      return std::nullopt;
+    return value;
   } catch (const std::exception&) {
-    return 0.0;
+    return std::nullopt;
   }
 }
 

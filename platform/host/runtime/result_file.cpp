@@ -64,6 +64,11 @@ int ResultFile::SetSql(std::string_view statement) {
   ReleaseCursor();
   runtime::Log(statement);
   t.changedRows = 0;
+  if (HoldsRefusedLiteral(statement)) {
+    state_->failure = kRefusedLiteralText;
+    runtime::SetError(kErrDatabase, state_->failure);
+    return t.errorCode;
+  }
   try {
     sql::Connection* db = runtime::Connection();
     if (!db) return t.errorCode;
@@ -171,6 +176,10 @@ namespace {
 
 std::string FirstValue(std::string_view statement) {
   runtime::Log(statement);
+  if (HoldsRefusedLiteral(statement)) {
+    runtime::SetError(kErrDatabase, kRefusedLiteralText);
+    return {};
+  }
   try {
     return runtime::QueryValue(statement).value_or(std::string{});
   } catch (const std::exception&) {

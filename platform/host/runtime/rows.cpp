@@ -23,6 +23,10 @@ class CursorRows final : public RowReader {
 }  // namespace
 
 std::unique_ptr<RowReader> ReadRows(std::string_view statement, std::string& error) {
+  if (HoldsRefusedLiteral(statement)) {
+    error = kRefusedLiteralText;
+    return nullptr;
+  }
   sql::Connection* db = ThreadConnection();
   if (!db) {
     error = FileError();

@@ -371,6 +371,7 @@ bool TableFile::Fetch(std::string_view key) {
 }
 
 bool TableFile::Load(const std::string& where, bool reportMissing) {
+  if (HoldsRefusedLiteral(where)) return Fail(kErrDatabase, kRefusedLiteralText, true);
   try {
     sql::Connection* db = runtime::Connection();
     if (!db) {
@@ -398,6 +399,7 @@ bool TableFile::Load(const std::string& where, bool reportMissing) {
 }
 
 bool TableFile::RunChange(const std::string& statement, bool needRow) {
+  if (HoldsRefusedLiteral(statement)) return Fail(kErrDatabase, kRefusedLiteralText, true);
   try {
     sql::Connection* db = runtime::Connection();
     if (!db) {

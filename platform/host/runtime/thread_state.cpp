@@ -99,6 +99,7 @@ class ErrorStateKeeper {
 }  // namespace
 
 std::optional<std::vector<std::string>> QueryRow(std::string_view statement) {
+  if (HoldsRefusedLiteral(statement)) return std::nullopt;
   ErrorStateKeeper keep;
   sql::Connection* db = Connection();
   if (!db) return std::nullopt;
@@ -111,6 +112,7 @@ std::optional<std::vector<std::string>> QueryRow(std::string_view statement) {
 }
 
 std::optional<std::string> QueryValue(std::string_view statement) {
+  if (HoldsRefusedLiteral(statement)) return std::nullopt;
   ErrorStateKeeper keep;
   sql::Connection* db = Connection();
   if (!db) return std::nullopt;
@@ -120,6 +122,10 @@ std::optional<std::string> QueryValue(std::string_view statement) {
 }
 
 bool ExecuteQuiet(std::string_view statement, std::string* error) {
+  if (HoldsRefusedLiteral(statement)) {
+    if (error) *error = kRefusedLiteralText;
+    return false;
+  }
   ErrorStateKeeper keep;
   sql::Connection* db = Connection();
   bool ok = db && db->Execute(statement);

@@ -203,8 +203,8 @@ TEST_F(Conversion, VatRateOfEachCode) {
   for (const Case& c : {Case{"ZW", -1, -1}, Case{"NP", -2, -2}, Case{"23", 23, -4}, Case{"8 ", 8, -4}}) {
     PositionRow row = Apples();
     row.KOD_VAT = c.code;
-    EXPECT_EQ(plain.Convert(row, bill).NVAT, c.plain) << c.code;
-    EXPECT_EQ(special.Convert(row, bill).NVAT, c.special) << c.code;
+    EXPECT_EQ(plain.Convert(row, bill).value().NVAT, c.plain) << c.code;
+    EXPECT_EQ(special.Convert(row, bill).value().NVAT, c.special) << c.code;
   }
 }
 

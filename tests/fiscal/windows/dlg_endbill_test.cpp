@@ -2,12 +2,14 @@
 // windows driven by the scripted cashier, over documents of the seeded database.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fiscal/windows/dlg_endbill.h"
 #include "fiscal/windows/dlg_showtotal.h"
 #include "fiscal/receipts/document.h"
+#include "fiscal/receipts/due.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {
@@ -194,6 +196,38 @@ TEST_F(EndBillWindow, CashBelowTheDueCompletedByF10GetsBothWarnings) {
   for (const auto& b : session_.Boxes()) texts.push_back(b.text);
   EXPECT_EQ(texts, (std::vector<std::string>{kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}));
   EXPECT_TRUE(session_.ScriptDone());
+}
+
+// WPLATA holds what its DECIMAL(15,2) column holds: an amount beyond it is refused by the entry
+// itself, so the window stays and nothing is accepted until the cashier types one that fits.
+TEST_F(EndBillWindow, AnAmountBeyondTheColumnIsRefusedByTheEntry) {
+  Load(testing::TwoLineCashDocument());
+  Script script;
+  for (const char* huge : {"1e308", "99999999999999", "9999999999999,99", "-1e308", "nan", "inf"})
+    script.Window(kEndBillTitle).Type("WPLATA", huge).Press("F10");
+  script.Window(kEndBillTitle).Type("WPLATA", "9223372036854,77").Press("F10");
+  session_.Add(script);
+  const Outcome o = Run();
+  EXPECT_TRUE(session_.ScriptDone());
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.paid, 9223372036854.77) << "the largest amount the decimal holds";
+  EXPECT_EQ(o.change, 9223372036854.77 - 59.02);
+  EXPECT_TRUE(session_.Boxes().empty()) << ::testing::PrintToString(session_.Boxes().size());
+}
+
+// A due the decimal cannot hold is told, and no window opens.
+TEST_F(EndBillWindow, ADueBeyondTheRangeIsRefused) {
+  Load(testing::TwoLineCashDocument());
+  for (double due : {1e308, -1e308, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    session_.Add(Script().Box(testing::kWarningTitle).Answer("OK"));
+    const Outcome o = Run(due, 0, 1);
+    EXPECT_EQ(o.result, 0) << due;
+    EXPECT_EQ(o.paid, -1) << due;
+  }
+  std::vector<std::string> texts;
+  for (const auto& b : session_.Boxes()) texts.push_back(b.text);
+  EXPECT_EQ(texts, std::vector<std::string>(4, receipt::kAmountOutOfRangeText));
+  EXPECT_TRUE(WindowsOpened().empty()) << ::testing::PrintToString(WindowsOpened());
 }
 
 TEST_F(EndBillWindow, CancelCopiesNothing) {

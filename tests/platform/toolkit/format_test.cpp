@@ -35,8 +35,44 @@ TEST(Pictures, NumbersShowACommaAndBlanksBetweenThousands) {
   }
   Picture blank = Picture::Number(15, 2);
   blank.blankZero = true;
+  EXPECT_EQ(blank.FormatNumber(Decimal::FromUnits(-4000)), "");
   EXPECT_EQ(blank.FormatNumber(Decimal()), "");
   EXPECT_EQ(FormatAmount(Decimal::FromUnits(-1'234'567'000'000), 2), "-1 234 567,00");
+}
+
+// A number entry takes only what its column holds: the digits before its decimals, within the
+// decimal's range, in plain form.
+TEST(Pictures, NumbersTakeOnlyWhatFitsTheirDigits) {
+  struct Case {
+    Picture picture;
+    const char* text;
+    const char* shown;  // nullptr: refused
+  } cases[] = {
+      {Picture::Number(15, 2), "9223372036854,77", "9 223 372 036 854,77"},
+      {Picture::Number(15, 2), "-9223372036854,77", "-9 223 372 036 854,77"},
+      {Picture::Number(15, 2), "9223372036854,78", nullptr},  // beyond the decimal
+      {Picture::Number(15, 2), "9999999999999,99", nullptr},
+      {Picture::Number(15, 2), "99999999999999", nullptr},
+      {Picture::Number(15, 2), "00000000000000012,5", "12,50"},
+      {Picture::Number(15, 2), "1e308", nullptr},
+      {Picture::Number(15, 2), "1e2", nullptr},
+      {Picture::Number(15, 2), "-1E308", nullptr},
+      {Picture::Number(15, 2), "inf", nullptr},
+      {Picture::Number(15, 2), "nan", nullptr},
+      {Picture::Number(6, 0), "999999", "999 999"},
+      {Picture::Number(6, 0), "1000000", nullptr},
+      {Picture::Number(4, 2), "99,994", "99,99"},
+      {Picture::Number(4, 2), "99,995", nullptr},  // rounds to three digits
+      {Picture::Number(0, 2), "9223372036854,77", "9 223 372 036 854,77"},
+      {Picture::Number(0, 2), "9223372036854,776", nullptr},  // rounds past the largest
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.picture.Accepts(c.text), c.shown != nullptr) << c.text;
+    if (c.shown) {
+      EXPECT_EQ(c.picture.Normalize(c.text), c.shown) << c.text;
+    }
+  }
+  EXPECT_EQ(FormatAmount(Decimal::Max(), 2), "9 223 372 036 854,78");
 }
 
 TEST(Pictures, HostDaysAndTimes) {

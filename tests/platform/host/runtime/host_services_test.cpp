@@ -143,6 +143,27 @@ TEST_F(HostServicesTest, VatRatesBySymbol) {
   EXPECT_DOUBLE_EQ(POBIERZSTAWKEVAT("99"), 0.0);
 }
 
+// The look-up beside POBIERZSTAWKEVAT tells a symbol with no rate from a real 0 %.
+TEST_F(HostServicesTest, FindVatRateTellsNoRateFromZero) {
+  Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
+  Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('0', 0)");
+  struct Case { const char* symbol; std::optional<double> rate; };
+  const Case cases[] = {
+      {"23", 23.0}, {"23 ", 23.0}, {"0", 0.0}, {"XX", std::nullopt}, {"", std::nullopt},
+      {"2'3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindVatRate(c.symbol), c.rate) << c.symbol;
+    EXPECT_DOUBLE_EQ(POBIERZSTAWKEVAT(c.symbol), c.rate.value_or(0.0)) << c.symbol;
+  }
+  ASSERT_EQ(EXECSQL("select count(*) from STAWKA_VAT"), 0);
+  EXPECT_FALSE(FindVatRate("XX").has_value());
+  ASSERT_TRUE(NextSqlRow()) << "the open selection stays as it was";
+  EXPECT_EQ(VAX().Column(1), "2");
+  EXPECT_EQ(ErrorCode(), 0);
+  CLOSESQL();
+}
+
 TEST_F(HostServicesTest, CurrencyRateOfTheDayOrTheLatestBefore) {
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('EUR', 'euro', 1)");
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('HUF', 'forint', 100)");

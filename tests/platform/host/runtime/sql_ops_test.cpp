@@ -55,6 +55,32 @@ TEST(SqlLiteralTest, WritesEveryValueAsALiteralOfItsType) {
   for (const Case& c : cases) EXPECT_EQ(c.literal, c.expected);
 }
 
+// A text holding a NUL byte would cut the statement short: the statement is not sent by any
+// of the runtime's ways in, and the failure is seen.
+TEST_F(SqlOpsTest, AStatementWithARefusedLiteralIsNotSent) {
+  const std::string nul("ab\0cd", 5);
+  EXPECT_EQ(SqlText(nul), std::string("'ab\0cd'", 7)) << "the literal keeps the byte, as the runtime's mark";
+  const std::string update = "update T set NAZWA = " + SqlText(nul) + " where ID = 1";
+  EXPECT_EQ(EXECSQL(update), kErrDatabase);
+  EXPECT_EQ(ErrorCode(), kErrDatabase);
+  EXPECT_EQ(FileError(), kRefusedLiteralText);
+  EXPECT_FALSE(NextSqlRow());
+  EXPECT_EQ(FileError(), kRefusedLiteralText) << "the next row step tells why there are none";
+  CLOSESQL();
+
+  EXPECT_EQ(FUNCSQL("select count(*) from T where NAZWA = " + SqlText(nul)), "");
+  EXPECT_EQ(ErrorCode(), kErrDatabase);
+  EXPECT_EQ(FUNCSQL2("select ID from T where NAZWA <> " + SqlText(nul)), "");
+  EXPECT_EQ(FileError(), kRefusedLiteralText);
+
+  std::string error;
+  EXPECT_EQ(ReadRows("select NAZWA from T where NAZWA = " + SqlText(nul), error), nullptr);
+  EXPECT_EQ(error, kRefusedLiteralText);
+
+  EXPECT_EQ(FUNCSQL("select NAZWA from T where ID = 1"), "n1") << "nothing was changed";
+  EXPECT_EQ(FUNCSQL("select count(*) from T"), "5");
+}
+
 TEST_F(SqlOpsTest, ReadRowsLeavesTheOpenSelectionTheErrorAndTheLogAlone) {
   ASSERT_EQ(EXECSQL("select ID from T order by ID"), 0);
   ASSERT_TRUE(NextSqlRow());
