@@ -70,6 +70,9 @@ class KV_EXPORT Decimal {
   // Products and quotients are rounded half away from zero to 6 places.
   friend KV_EXPORT Decimal operator*(Decimal a, Decimal b);
   friend KV_EXPORT Decimal operator/(Decimal a, Decimal b);  // b == 0 gives 0
+  // a × b / c with the product held exactly, so only the result must fit (a share of an amount:
+  // the tax in a gross value); c == 0 gives 0.
+  static Decimal MulDiv(Decimal a, Decimal b, Decimal c);
   Decimal& operator+=(Decimal b) { return *this = *this + b; }
   Decimal& operator-=(Decimal b) { return *this = *this - b; }
   friend constexpr auto operator<=>(Decimal a, Decimal b) = default;

@@ -166,6 +166,11 @@ Decimal operator/(Decimal a, Decimal b) {
   return FromWideOrThrow(DivRound(n, b.Units()));
 }
 
+Decimal Decimal::MulDiv(Decimal a, Decimal b, Decimal c) {
+  if (c.Units() == 0) return Decimal();
+  return FromWideOrThrow(DivRound(static_cast<__int128>(a.Units()) * b.Units(), c.Units()));
+}
+
 std::string FormatDecimalComma(Decimal value, int places) {
   std::string s = value.ToString(places);
   if (std::size_t point = s.find('.'); point != std::string::npos) s[point] = ',';

@@ -526,7 +526,7 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
     roll.Pair("SPRZEDAŻ OPODATKOWANA " + letter, Amount(gross[i]));
     if (s.vat[i] > 0) {
       Decimal rate = Decimal::FromDouble(s.vat[i]);
-      Decimal tax = (gross[i] * rate / (Decimal(100) + rate)).Round(2);
+      Decimal tax = Decimal::MulDiv(gross[i], rate, Decimal(100) + rate).Round(2);
       roll.Pair("PTU " + letter + " " + VatLabel(s.vat[i]), Amount(tax));
       vatSum += tax;
     }

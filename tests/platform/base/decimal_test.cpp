@@ -134,6 +134,11 @@ TEST(Decimal, ArithmeticThrowsInsteadOfWrapping) {
       {"Decimal(-9223372036855)", [] { return Decimal(-9223372036855); }, nullptr},
       {"sum += cent", [&] { Decimal s = max; s += cent; return s; }, nullptr},
       {"sum -= cent", [&] { Decimal s = min; s -= cent; return s; }, nullptr},
+      // the product is held exactly: only the share must fit
+      {"MulDiv(1e12, 23, 123)", [] { return Decimal::MulDiv(D("1e12"), D("23"), D("123")); }, "186991869918.699187"},
+      {"MulDiv(max, max, max)", [&] { return Decimal::MulDiv(max, max, max); }, "9223372036854.775807"},
+      {"MulDiv(max, 2, 1)", [&] { return Decimal::MulDiv(max, Decimal(2), Decimal(1)); }, nullptr},
+      {"MulDiv(1, 1, 0)", [] { return Decimal::MulDiv(Decimal(1), Decimal(1), Decimal()); }, "0"},
   };
   for (const Case& c : cases) {
     if (c.plain)
