@@ -357,7 +357,8 @@ class WaitDlg : public scan::WindowBase {
     if (ended) {
       ended_ = true;
       WaitDlgTarget().WaitDlgOpen.store(0);
-      w.SetTimer(kTickHundredths);
+      // Nobody reads a hidden dialog: it closes at the next hundredth, not a second later.
+      w.SetTimer(w.IsWindowHidden() ? 1 : kTickHundredths);
     }
   }
 

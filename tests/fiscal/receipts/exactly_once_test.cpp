@@ -86,6 +86,28 @@ class ExactlyOnce : public testing::ReceiptTest, public ::testing::WithParamInte
     ASSERT_TRUE(Snapshot().billOpen);
   }
 
+  // The record of document 50 as a receipt leaves it just before its end of bill, the
+  // printer's counter having been 0.
+  static bool RecordEndOfBillSent() {
+    RecordEntry entry;
+    entry.document = 50;
+    entry.user = 1;
+    entry.printer = 1;
+    entry.counterBefore = 0;
+    entry.stage = RecordStage::Ending;
+    return receipt::AppendRecord(entry);
+  }
+
+  // The next receipt of document 50 writes it back first, then asks before a reprint: "Nie".
+  void ExpectWrittenBackAndNotPrintedAgain() {
+    session_.Add(Asked("Nie"));
+    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Document("FISKALNY_OK"), "1");
+    EXPECT_EQ(Lock(), "NULL|0");
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Snapshot().receipts, 1);
+  }
+
   std::unique_ptr<testing::Daemon> daemon_;
 };
 
@@ -148,12 +170,7 @@ TEST_P(ExactlyOnce, FailedWriteBackIsRetriedFromTheRecord) {
   EXPECT_EQ(Open()->stage, RecordStage::Printed);
 
   ASSERT_TRUE(ThreadConnection()->ExecuteScript("drop trigger refuse"));
-  session_.Add(Asked("Nie"));
-  EXPECT_EQ(Print(), 0);
-  EXPECT_EQ(Document("FISKALNY_OK"), "1");
-  EXPECT_EQ(Lock(), "NULL|0");
-  EXPECT_FALSE(Open());
-  EXPECT_EQ(Snapshot().receipts, 1);
+  ExpectWrittenBackAndNotPrintedAgain();
 }
 
 // kvhost died between the print and the write-back: its record says the bill was being ended
@@ -163,13 +180,7 @@ TEST_P(ExactlyOnce, ReceiptOfADeadProcessIsWrittenBackAtTheNextReceipt) {
   session_.Add(Pays());
   ASSERT_EQ(Print(), 1);  // the receipt the dead process printed
   Exec("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
-  RecordEntry entry;
-  entry.document = 50;
-  entry.user = 1;
-  entry.printer = 1;
-  entry.counterBefore = 0;
-  entry.stage = RecordStage::Ending;
-  ASSERT_TRUE(receipt::AppendRecord(entry));
+  ASSERT_TRUE(RecordEndOfBillSent());
   {
     // The lines as the dead process left them: another process id, which is not alive.
     std::ifstream in(receipt::ReceiptRecordPath());
@@ -180,12 +191,7 @@ TEST_P(ExactlyOnce, ReceiptOfADeadProcessIsWrittenBackAtTheNextReceipt) {
   }
   ASSERT_TRUE(Open());
 
-  session_.Add(Asked("Nie"));
-  EXPECT_EQ(Print(), 0);
-  EXPECT_EQ(Document("FISKALNY_OK"), "1");
-  EXPECT_EQ(Lock(), "NULL|0");
-  EXPECT_FALSE(Open());
-  EXPECT_EQ(Snapshot().receipts, 1);
+  ExpectWrittenBackAndNotPrintedAgain();
 }
 
 // Nobody can tell: the status cannot be read before nor after a failed end. The cashier is
@@ -225,13 +231,7 @@ TEST_P(ExactlyOnce, CounterMovedByTwoIsUnknown) {
   session_.Add(Pays());
   ASSERT_EQ(Print(52), 1);
   Exec("update DOKUMENT_HANDLOWY set SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
-  RecordEntry entry;
-  entry.document = 50;
-  entry.user = 1;
-  entry.printer = 1;
-  entry.counterBefore = 0;
-  entry.stage = RecordStage::Ending;
-  ASSERT_TRUE(receipt::AppendRecord(entry));
+  ASSERT_TRUE(RecordEndOfBillSent());
 
   session_.Add(Asked("Nie", Warned()));
   EXPECT_EQ(Print(), 0);
