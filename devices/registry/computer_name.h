@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/export.h"
+
 
 namespace kv {
 
@@ -27,7 +29,7 @@ std::string ChooseLocalComputerName(const ComputerNameSources& sources, std::siz
 ComputerNameSources CurrentComputerNameSources();
 
 // The local computer name (UTF-8) for a buffer of the given capacity.
-std::string LocalComputerName(std::size_t capacity = kComputerNameCapacity);
+KV_EXPORT std::string LocalComputerName(std::size_t capacity = kComputerNameCapacity);
 
 // Fills the buffer with the local computer name in CP1250, cut to capacity - 1 characters.
 // Always 1.

@@ -36,7 +36,7 @@ tk::Level WindowBase::Init(tk::Window& w) {
     tk::Rect r = w.Position();
     w.SetPosition({x, y, width > 0 ? width : r.w, height > 0 ? height : r.h});
   }
-  if (Glo().TOOLTIPTYPE == 2) {
+  if (Glo().TOOLTIPTYPE == 2 && !w.IsWindowHidden()) {  // a hidden window shows no tips
     XTOOLTIP().Register(w.Handle());
     tk::ShowTooltips(w, 2, true);
     tooltips_ = true;

@@ -240,6 +240,16 @@ void FPrnFlushStatus() {
   buffer = StatusBuffer{};
 }
 
+std::optional<FPRN_STATUS> FPrnTakeStatusBuffer() {
+  StatusLock lock;
+  FPrnVatItemArray(lock).Release();
+  StatusBuffer& buffer = FPrnStatusBuffer(lock);
+  std::optional<FPRN_STATUS> taken;
+  if (buffer.arrived) taken = buffer.status;
+  buffer = StatusBuffer{};
+  return taken;
+}
+
 void FPrnClearVatItems() {
   StatusLock lock;
   FPrnVatItemArray(lock).Release();

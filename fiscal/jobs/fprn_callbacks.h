@@ -80,6 +80,9 @@ void FPrnClearStatusBuffer();
 // no status empties the last status and the VAT list, so that nothing earlier (maybe of
 // another printer) passes for the printer's state.
 void FPrnFlushStatus();
+// After a status read for a caller of its own: the delivered status taken out of the buffer,
+// the collected VAT records dropped, nothing handed over; nullopt when none arrived.
+std::optional<FPRN_STATUS> FPrnTakeStatusBuffer();
 // After a VAT-rate read: every collected record handed over in order of arrival (the last one
 // wins), then the collection emptied.
 void FPrnFlushVatItems();

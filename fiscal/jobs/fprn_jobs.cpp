@@ -1,6 +1,7 @@
 #include "fiscal/jobs/fprn_jobs.h"
 
 #include "fiscal/device/fprn_codes.h"
+#include "fiscal/jobs/fprn_callbacks.h"
 #include "fiscal/jobs/fprn_waitdlg.h"
 #include "common/text.h"
 
@@ -9,11 +10,13 @@ namespace {
 
 namespace J = FPrnJobCode;
 
-// A job that could not start or was given up fails whatever the server's last error says.
-int32_t Run(WaitDlgKind kind, FPrnClass& device, int32_t job) {
-  WaitDlgResult result = RunWaitDlg(kind, device, job);
-  return !result.failed && device.Error() == 0 ? 1 : 0;
+// Done means the server said the job ended and reported no error: a job that could not start,
+// was given up, or whose dialog closed before its end fails whatever the last error says.
+int32_t Succeeded(const WaitDlgResult& result, const FPrnClass& device) {
+  return !result.failed && result.ended && device.Error() == 0 ? 1 : 0;
 }
+
+int32_t Run(WaitDlgKind kind, FPrnClass& device, int32_t job) { return Succeeded(RunWaitDlg(kind, device, job), device); }
 
 // M_LONLINE is 1 for as long as it lives.
 class OnlineEndBill {
@@ -47,8 +50,7 @@ int32_t FPrnDoEndBillAuth(FPrnClass& device, const BILL_TOTAL& totals) {
   WaitDlgKind kind = device.M_LTERMINALCELTO == 1 && card > 0 ? WaitDlgKind::FAuthorizationCreditCard
                                                               : WaitDlgKind::FXCancel;
   OnlineEndBill online(device);
-  WaitDlgResult result = RunWaitDlg(kind, device, J::kEndBill);
-  return !result.failed && device.Error() == 0 ? 1 : 0;
+  return Succeeded(RunWaitDlg(kind, device, J::kEndBill), device);
 }
 
 int32_t FPrnDoPrintBill(FPrnClass& device, FPrnBillClass& bill, const BILL_TOTAL& totals) {
@@ -84,6 +86,14 @@ int32_t FPrnDoPgm(FPrnClass& device, int32_t job, const FPRN_PGM& pgm) {
 
 int32_t FPrnDoJob(FPrnClass& device, int32_t job) {
   return Run(job == J::kOpenDrawer ? WaitDlgKind::FXXCancel : WaitDlgKind::FCancel, device, job);
+}
+
+std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device) {
+  if (Succeeded(RunWaitDlg(WaitDlgKind::FCancel, device, J::kReadStatus, true), device) != 1) {
+    FPrnTakeStatusBuffer();
+    return std::nullopt;
+  }
+  return FPrnTakeStatusBuffer();
 }
 
 void FPrnDoCashJob(FPrnClass& device, int32_t job) { RunWaitDlg(WaitDlgKind::FXXCancel, device, job); }

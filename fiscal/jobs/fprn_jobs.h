@@ -7,6 +7,7 @@
 // FCancelDlg and FXXCancelDlg bind the device themselves; the bill jobs (print items, cancel,
 // end, whole bill) and the card-confirmation printout need the caller's binding.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/fprn_records.h"
@@ -27,6 +28,10 @@ int32_t FPrnDoCheckPLU(FPrnClass& device, FPrnPluListClass& list);
 int32_t FPrnDoPgm(FPrnClass& device, int32_t job, const FPRN_PGM& pgm);
 // Job 10 opens the drawer in the small dialog; any other job runs in the full one.
 int32_t FPrnDoJob(FPrnClass& device, int32_t job);
+// The status job (5) for a receipt's own use: its dialog hidden, run inside the caller's
+// binding, and the status kept for the caller alone (LastPrinterStatus and VatRateQueue stay
+// the administration windows'). nullopt when the job failed or delivered no status.
+std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device);
 void FPrnDoCashJob(FPrnClass& device, int32_t job);
 void FPrnDoDrawerJob(FPrnClass& device, int32_t job);
 

@@ -177,7 +177,7 @@ class WaitDlg : public scan::WindowBase {
   ~WaitDlg() override { Release(); }
 
   void SetControls(const Controls& c) { c_ = c; }
-  WaitDlgResult Result() const { return {failed_, ticks_}; }
+  WaitDlgResult Result() const { return {failed_, ended_ || !RunsJob(kind_, job_), ticks_}; }
 
   Level OnInit(Window& w) override {
     // The printer first: until this thread holds it, the display and the mailbox may be
@@ -355,8 +355,10 @@ class WaitDlg : public scan::WindowBase {
     if (c_.sheet && selectTasks) w.SelectTab(c_.sheet, c_.tasksTab);
     if (c_.sheet && selectErrors) w.SelectTab(c_.sheet, c_.errorsTab);
     if (ended) {
+      ended_ = true;
       WaitDlgTarget().WaitDlgOpen.store(0);
-      w.SetTimer(kTickHundredths);
+      // Nobody reads a hidden dialog: it closes at the next hundredth, not a second later.
+      w.SetTimer(w.IsWindowHidden() ? 1 : kTickHundredths);
     }
   }
 
@@ -434,6 +436,7 @@ class WaitDlg : public scan::WindowBase {
   bool breakAsked_ = false;
   bool startFailed_ = false;
   bool failed_ = false;
+  bool ended_ = false;
   bool bound_ = false;
   bool held_ = false;
   bool targeted_ = false;  // the display and the progress events are this dialog's
@@ -441,12 +444,12 @@ class WaitDlg : public scan::WindowBase {
 
 }  // namespace
 
-WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job) {
+WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden) {
   try {
     const DialogTraits& traits = Traits(kind);
     Window w(traits.procedure, TitleOf(kind, device, job));
     // A further item of an item-by-item bill prints with no window seen at all.
-    if (!traits.binds && device.M_NJOBMODE == 101) w.SetWindowHidden(true);
+    if (hidden || (!traits.binds && device.M_NJOBMODE == 101)) w.SetWindowHidden(true);
     WaitDlg dialog(kind, device, job);
     dialog.SetControls(Build(w, traits, WaitDlgDisplay()));
     w.Run(dialog);

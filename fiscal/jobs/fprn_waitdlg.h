@@ -34,11 +34,15 @@ struct WaitDlgResult {
   // The job could not start (no bind, a refused start) or was given up after a break that
   // the server never answered: a failed job whatever the server's last error says.
   bool failed = false;
+  // The server reported the job's end (progress 8 or 11) while the dialog was open; a job the
+  // dialog was closed on before that has not ended, whatever the server's error says.
+  bool ended = false;
   int32_t ticks = 0;  // timer ticks counted while the dialog waited with errors shown
 };
 
-// Runs the dialog modally on the calling thread.
-WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job);
+// Runs the dialog modally on the calling thread; a hidden one runs its loop and timers with no
+// window shown (a receipt's own status read).
+WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden = false);
 
 void FCancelDlg(FPrnClass& device, int32_t job);
 void FXXCancelDlg(FPrnClass& device, int32_t job);

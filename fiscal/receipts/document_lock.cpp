@@ -21,7 +21,8 @@ bool Run(const std::string& statement, std::string& error, int64_t* changed = nu
 
 }  // namespace
 
-DocumentLock::DocumentLock(DocumentId id) : id_(SqlLiteral(id)), user_(SqlLiteral(Glo().ID_UZYTKOWNIKA)) {}
+DocumentLock::DocumentLock(DocumentId id) : DocumentLock(id, Glo().ID_UZYTKOWNIKA) {}
+DocumentLock::DocumentLock(DocumentId id, int32_t user) : id_(SqlLiteral(id)), user_(SqlLiteral(user)) {}
 
 bool DocumentLock::HeldByAnotherUser() const {
   return FUNCSQL("select 1 from dokument_handlowy with (nolock) where id_dokumentu_handlowego=" + id_ +
@@ -33,9 +34,16 @@ bool DocumentLock::WarehouseHeldByAnotherUser() const {
                  " and (semafor is not null) and (semafor<>" + user_ + ")") == "1";
 }
 
+bool DocumentLock::BeingPrinted() const {
+  return FUNCSQL("select 1 from dokument_handlowy with (nolock) where id_dokumentu_handlowego=" + id_ +
+                 " and flaga_stanu = 2") == "1";
+}
+
 // Both updates take the lock only where nobody else holds it, in one transaction, so a
-// refusal leaves nothing behind. The sales document's changed-row count decides between a
-// document another user took meanwhile and one that does not exist.
+// refusal rolls back and leaves nothing behind, also nothing of a lock another desk holds.
+// A document marked as being printed (flaga_stanu 2) is refused even to its own user: the
+// same user may be printing it at another workstation. The sales document's changed-row count
+// decides between a document taken meanwhile and one that does not exist.
 DocumentLock::Taken DocumentLock::TakeInOneTransaction(std::string& error) {
   SqlTransaction transaction;
   if (!transaction.ok()) {
@@ -48,10 +56,11 @@ DocumentLock::Taken DocumentLock::TakeInOneTransaction(std::string& error) {
     return Taken::Failed;
   int64_t taken = 0;
   if (!Run("UPDATE dokument_handlowy SET semafor = " + user_ + ", flaga_stanu = 2 where id_dokumentu_handlowego = " +
-               id_ + free,
+               id_ + free + " and flaga_stanu <> 2",
            error, &taken))
     return Taken::Failed;
-  if (taken == 0) return HeldByAnotherUser() ? Taken::HeldByAnotherUser : Taken::NoSuchDocument;
+  if (taken == 0)
+    return HeldByAnotherUser() || BeingPrinted() ? Taken::HeldByAnotherUser : Taken::NoSuchDocument;
   if (WarehouseHeldByAnotherUser()) return Taken::HeldByAnotherUser;
   if (transaction.Commit()) return Taken::Locked;
   error = transaction.error();

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/fprn_codes.h"
 #include "common/krvrun.h"
+#include "common/temra.h"
 #include "common/temra_files.h"
 #include "devices/exchange/selection.h"
 #include "fiscal/device/fprn_default.h"
@@ -19,6 +21,9 @@
 #include "fiscal/receipts/payment.h"
 #include "fiscal/receipts/positions.h"
 #include "fiscal/receipts/receipt_number.h"
+#include "fiscal/receipts/receipt_outcome.h"
+#include "fiscal/receipts/receipt_reconcile.h"
+#include "fiscal/receipts/receipt_record.h"
 #include "common/text.h"
 #include "fiscal/receipts/write_back.h"
 #include "fiscal/windows/dlg_endbill.h"
@@ -35,7 +40,8 @@ constinit std::atomic<int32_t> FPrnDefaultHwndValue{0};
 // point, with the reason shown.
 class DocBillWorker {
  public:
-  DocBillWorker(int32_t window, DocumentId id) : window_(window), id_(id), binding_(device_) {
+  DocBillWorker(int32_t window, DocumentId id, ReceiptTrail& trail)
+      : window_(window), id_(id), trail_(trail), binding_(device_) {
     device_.Construct();
     bill_.Construct();
   }
@@ -43,7 +49,7 @@ class DocBillWorker {
   bool Print() {
     return FindDefaultPrinter() && FetchTheDocument() && PutBuyerInTheHeader() && BindPrinter() &&
            DocumentMayBeFiscalized() && NumberTheReceipt() && ReadItems() && PrintPrepaidTopUps() &&
-           PrintItems() && TakePayment() && EndBill() && WriteBack();
+           ReadClosedCountBefore() && PrintItems() && TakePayment() && EndBill() && WriteBack();
   }
 
   // What every way out gives back: the binding, the thread's open result, the bill.
@@ -181,10 +187,18 @@ class DocBillWorker {
     return true;
   }
 
+  // The counter of closed documents before our bill opens; a printer that cannot tell it still
+  // prints, and a failed end of that bill is then unknown.
+  bool ReadClosedCountBefore() {
+    closedBefore_ = ReadClosedCount(device_);
+    return true;
+  }
+
   bool PrintItems() {
     if (FPrnDoPrintItems(device_, bill_) == 1) return true;
     MSG_OSTRZEZENIE(std::string(kPrinterErrorText) + "|" + device_.ErrMsg() + ".");
-    CancelOpenBill();
+    // A refused open leaves the bill that was open (another desk's on a shared printer) alone.
+    if (device_.Error() != FPrnErrorCode::kBillOpen) CancelOpenBill();
     return false;
   }
 
@@ -206,25 +220,49 @@ class DocBillWorker {
   bool EndBill() {
     const BILL_TOTAL totals =
         BuildBillTotal(doc_, device_, sums_, lastRabat2_, payment_, advanceMode_, marked_, receiptNumber_);
+    if (!RecordTheEnd()) return false;
     if (FPrnDoEndBill(device_, totals) == 1) return true;
-    MSG_OSTRZEZENIE(kPrinterErrorText);
+    switch (OutcomeAfterFailedEnd(device_, closedBefore_)) {
+      case ReceiptOutcome::Printed: return true;
+      case ReceiptOutcome::NotPrinted:  // our bill, if it was open, is cancelled by the probe
+        MSG_OSTRZEZENIE(kPrinterErrorText);
+        return false;
+      case ReceiptOutcome::Unknown:
+        trail_.Mark(RecordStage::Unknown);
+        MSG_OSTRZEZENIE(kMayHavePrintedText);
+        return false;
+    }
+    return false;
+  }
+
+  // Before the end of the bill is sent, the record holds what a reconcile needs to tell
+  // whether it printed; without that record the bill is not ended.
+  bool RecordTheEnd() {
+    trail_.entry.printer = DefaultFPrnId();
+    trail_.entry.counterBefore = closedBefore_;
+    trail_.entry.receiptNumber = receiptNumber_;
+    if (trail_.Mark(RecordStage::Ending)) return true;
+    MSG_OSTRZEZENIE(kRecordFailedText);
     CancelOpenBill();
     return false;
   }
 
-  // A failed final update is shown, and the receipt still counts as printed.
+  // A failed final update is shown, and the receipt still counts as printed: the record keeps
+  // it for the next reconcile to write back.
   bool WriteBack() {
-    WriteBackReceipt(CurrentDocument());
+    if (!WriteBackReceipt(CurrentDocument())) trail_.Mark(RecordStage::Printed);
     Finish();
     return true;
   }
 
-  // A job that failed may leave the bill open on the printer; the next receipt could not open
+  // A job that failed may leave our bill open on the printer; the next receipt could not open
   // one. Cancelling a bill that is not open is refused by the printer, which does no harm.
   void CancelOpenBill() { FPrnDoCancelBill(device_); }
 
   int32_t window_;
   DocumentId id_;
+  ReceiptTrail& trail_;
+  std::optional<uint32_t> closedBefore_;
   FPrnClass device_;
   FPrnBillClass bill_;
   PrinterBinding binding_;
@@ -246,15 +284,37 @@ int32_t FPrnPrintDocBillAbort(DocBillWorker& worker) {
   return 0;
 }
 
+int32_t PrintDocBill(int32_t window, DocumentId documentId, ReceiptTrail& trail) {
+  DocBillWorker worker(window, documentId, trail);
+  if (!worker.Print()) return FPrnPrintDocBillAbort(worker);
+  return 1;
+}
+
 }  // namespace
 
 // Locked for the whole receipt and unlocked afterwards; no transaction is open while the
-// printer works.
+// printer works. What an earlier receipt of the document left open is settled first; a
+// receipt that leaves its own outcome open keeps the lock and its record for the reconcile.
 int32_t PrintStoredBill(int32_t window, DocumentId id) {
+  if (!ReconcileBeforeReceipt(window, id)) return 0;
+  ReceiptRunning running(id);
   DocumentLock lock(id);
   if (!lock.Take()) return 0;
-  const int32_t result = FPrnPrintDocBill(window, id);
-  lock.Release();
+  ReceiptTrail trail;
+  trail.entry.document = id;
+  trail.entry.user = Glo().ID_UZYTKOWNIKA;
+  trail.recorded = lock.Held();
+  if (!trail.Mark(RecordStage::Locked)) {
+    MSG_OSTRZEZENIE(kRecordFailedText);
+    return 0;
+  }
+  const int32_t result = PrintDocBill(window, id, trail);
+  if (trail.leftOpen) {
+    lock.Keep();
+  } else {
+    lock.Release();
+    trail.Mark(RecordStage::Closed);
+  }
   return result;
 }
 
@@ -264,9 +324,8 @@ int32_t FPrnDefaultHwnd() { return FPrnDefaultHwndValue.load(); }
 void SetFPrnDefaultHwnd(int32_t window) { FPrnDefaultHwndValue.store(window); }
 
 int32_t FPrnPrintDocBill(int32_t window, receipt::DocumentId documentId) {
-  DocBillWorker worker(window, documentId);
-  if (!worker.Print()) return FPrnPrintDocBillAbort(worker);
-  return 1;
+  ReceiptTrail unrecorded;
+  return PrintDocBill(window, documentId, unrecorded);
 }
 
 }  // namespace kv

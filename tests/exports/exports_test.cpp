@@ -78,7 +78,7 @@ const ExportList kLists[] = {
       "typeinfo for kv::scan::KeyNavigationClass", "typeinfo name for kv::scan::KeyNavigationClass",
       "vtable for kv::scan::KeyNavigationClass", "kv::scan::FieldHighlightClass::*",
       "typeinfo for kv::scan::FieldHighlightClass", "typeinfo name for kv::scan::FieldHighlightClass",
-      "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::SelectionRow::*", "kv::ToUlong*",
+      "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
       "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL"}, {}},
 };

@@ -74,7 +74,7 @@ TEST_F(KnownRates, AZeroRateIsARateAndPrints) {
   AddDocument(doc);
   SetParameter("OknoReszty", "u", "Nie");
   EXPECT_EQ(XPRINTFISCALBILL(0, 50), 1) << ::testing::PrintToString(BoxTexts());
-  EXPECT_EQ(Ops(), (std::vector<std::string>{"open_bill", "end_bill"}));
+  EXPECT_EQ(Ops(), (std::vector<std::string>{"read_status", "open_bill", "end_bill"}));
 }
 
 // The document's number goes into the final update as a literal; a NUL byte in it would cut the

@@ -113,7 +113,7 @@ TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
   EXPECT_EQ(sent[1], "UPDATE dokument_magazynowy SET semafor = 1 where id_dokumentu_handlowego = 50 and "
                      "(semafor is null or semafor = 1)");
   EXPECT_EQ(sent[2], "UPDATE dokument_handlowy SET semafor = 1, flaga_stanu = 2 where id_dokumentu_handlowego = 50 "
-                     "and (semafor is null or semafor = 1)");
+                     "and (semafor is null or semafor = 1) and flaga_stanu <> 2");
   EXPECT_EQ(sent[3], "select 1 from dokument_magazynowy with (nolock) where id_dokumentu_handlowego=50 and "
                      "(semafor is not null) and (semafor<>1)");
   EXPECT_EQ(sent[4], "select sygnatura from typ_dokumentu_handlowego where id_typu=1");
@@ -136,8 +136,8 @@ TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
 
   // What the printer received.
   const auto calls = Calls();
-  ASSERT_EQ(Ops(), (std::vector<std::string>{"open_bill", "end_bill"}));
-  const OpenBillCall open = DecodeOpenBill(calls[0]);
+  ASSERT_EQ(Ops(), (std::vector<std::string>{"read_status", "open_bill", "end_bill"}));
+  const OpenBillCall open = DecodeOpenBill(*FindCall(calls, "open_bill"));
   EXPECT_EQ(open.connect.NTYPE, 202u);
   EXPECT_EQ(open.connect.NCOM, 1u);
   ASSERT_EQ(open.items.size(), 2u);
@@ -165,7 +165,7 @@ TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
   EXPECT_EQ(open.head.NCNTLINES, 3u);
   EXPECT_EQ(GetCString(open.head.CLINE1), "Korvel Demo Sp. z o.o.");
 
-  const EndBillCall end = DecodeEndBill(calls[1]);
+  const EndBillCall end = DecodeEndBill(*FindCall(calls, "end_bill"));
   EXPECT_EQ(end.total.NTOTAL, 59.02);
   EXPECT_EQ(end.total.NXTOTAL, 59.02);
   EXPECT_EQ(end.total.NCASH, 100);
@@ -209,7 +209,7 @@ Script Pays(const char* amount = "100,00") {
 // The cashier reads a warning and presses OK.
 Script Warned(Script s = Script()) { return s.Box(testing::kWarningTitle).Answer("OK"); }
 
-const std::vector<std::string> kPrinted = {"open_bill", "end_bill"};
+const std::vector<std::string> kPrinted = {"read_status", "open_bill", "end_bill"};
 const std::vector<std::string> kNothingPrinted = {};
 
 // Refused before anything is printed: the document keeps no lock and no receipt number.
@@ -269,7 +269,7 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(end.total.NCHANGE, 0);
                }});
   v.push_back({"CancelInThePaymentWindow", Nothing, Script().Window("Zatwierdzenie paragonu").Press("Esc"), 0,
-               {"open_bill", "cancel_bill"}, {}, [](StoredReceipt& t) {
+               {"read_status", "open_bill", "cancel_bill"}, {}, [](StoredReceipt& t) {
                  t.ExpectUnlocked();
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
                  EXPECT_TRUE(StartsWith(t.Document("NUMER_PARAGONU"), "PAR/")) << "the number given stays";
@@ -320,7 +320,8 @@ std::vector<Variant> Variants() {
                                   "where ID_DOKUMENTU_HANDLOWEGO = 50"};
                },
                Pays("10,00"), 1, kPrinted, {}, [](StoredReceipt& t) {
-                 const OpenBillCall open = DecodeOpenBill(t.Calls()[0]);
+                 const auto calls = t.Calls();
+                 const OpenBillCall open = DecodeOpenBill(*FindCall(calls, "open_bill"));
                  ASSERT_EQ(open.items.size(), 1u);
                  EXPECT_EQ(open.items[0].NPRICE, 3.4567);
                  EXPECT_EQ(open.items[0].NBRUTTO, 6.91) << "3.4567 x 2, not 3.46 x 2";
@@ -353,7 +354,7 @@ std::vector<Variant> Variants() {
                }});
   v.push_back({"ErrorInJob1CancelsTheOpenBill",
                [](StoredReceipt& t, DocumentSpec&) { t.state_.Configure("fail=open_bill:2\n"); }, Warned(), 0,
-               {"open_bill", "cancel_bill"},
+               {"read_status", "open_bill", "cancel_bill"},
                {std::string(kPrinterErrorText) + "|Błąd mechanizmu drukującego (krok 2)."}, [](StoredReceipt& t) {
                  EXPECT_FALSE(t.Snapshot().billOpen) << "the next receipt can open its bill";
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
@@ -361,7 +362,7 @@ std::vector<Variant> Variants() {
                }});
   v.push_back({"ErrorInJob3CancelsTheOpenBill",
                [](StoredReceipt& t, DocumentSpec&) { t.state_.Configure("end_fail=1\n"); }, Warned(Pays()), 0,
-               {"open_bill", "end_bill", "cancel_bill"}, {kPrinterErrorText}, [](StoredReceipt& t) {
+               {"read_status", "open_bill", "end_bill", "read_status", "cancel_bill"}, {kPrinterErrorText}, [](StoredReceipt& t) {
                  EXPECT_FALSE(t.Snapshot().billOpen);
                  EXPECT_EQ(t.Snapshot().receipts, 0);
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
@@ -558,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, SettlementRoad, ::testing::Bool(),
 TEST_F(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
   SetParameter("OknoReszty", "u", "Nie");
   ASSERT_EQ(Print(static_cast<int32_t>(hostdb::demo::kPrepaidReceiptId)), 1);
-  EXPECT_EQ(Ops(), (std::vector<std::string>{"print_nofisc", "open_bill", "end_bill"}));
+  EXPECT_EQ(Ops(), (std::vector<std::string>{"print_nofisc", "read_status", "open_bill", "end_bill"}));
   EXPECT_EQ(WindowsOpened().front(), "FXXCancelDlg");
   EXPECT_TRUE(Contains(Journal(), "GSM"));
 }
@@ -577,12 +578,12 @@ TEST_F(StoredReceipt, AdvanceInvoicePrintsItsVatBreakdown) {
                       "select kod_vat, netto, vat from INTER_DOKH_VAT_V  where ID_DOKUMENTU_HANDLOWEGO = 4"),
             sent.end());
   const auto calls = Calls();
-  const OpenBillCall open = DecodeOpenBill(calls[0]);
+  const OpenBillCall open = DecodeOpenBill(*FindCall(calls, "open_bill"));
   ASSERT_EQ(open.items.size(), 2u);
   std::vector<std::string> names = {GetCString(open.items[0].CNAME), GetCString(open.items[1].CNAME)};
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Zaliczka w stawce  8,00", "Zaliczka w stawce 23,00"}));
-  const EndBillCall end = DecodeEndBill(calls[1]);
+  const EndBillCall end = DecodeEndBill(*FindCall(calls, "end_bill"));
   EXPECT_EQ(end.total.NTOTAL, 500);
   EXPECT_EQ(end.total.NXTOTAL, 500);
   EXPECT_EQ(GetCString(end.total.CPAYMENT), "przelew");
@@ -598,7 +599,8 @@ TEST_F(StoredReceipt, BuyerOfTheDocumentHeadsTheReceiptOfPrintersThatPrintIt) {
   AddDocument(doc);
   session_.Add(Pays());
   ASSERT_EQ(Print(), 1);
-  const OpenBillCall open = DecodeOpenBill(Calls()[0]);
+  const auto calls = Calls();
+  const OpenBillCall open = DecodeOpenBill(*FindCall(calls, "open_bill"));
   EXPECT_EQ(open.head.NCNTLINES, 2u);
   EXPECT_EQ(GetCString(open.head.CLINE1), "");
   EXPECT_EQ(GetCString(open.head.CLINE2), "526-104-08-28");

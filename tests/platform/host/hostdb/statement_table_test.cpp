@@ -945,6 +945,12 @@ std::vector<Case> Statements() {
   t.push_back(Change(receipt, "UPDATE dokument_magazynowy SET semafor = 1 where id_dokumentu_handlowego = 1", 1));
   t.push_back(Change(receipt, "UPDATE dokument_handlowy SET semafor = 1, flaga_stanu = 2 where id_dokumentu_handlowego = 1",
                      1, {{"select SEMAFOR, FLAGA_STANU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 1", "1|2"}}));
+  // The lock as the receipt takes it: only a document nobody else holds and nobody prints.
+  t.push_back(Change(receipt, "UPDATE dokument_handlowy SET semafor = 1, flaga_stanu = 2 where id_dokumentu_handlowego = 1 "
+                              "and (semafor is null or semafor = 1) and flaga_stanu <> 2",
+                     1, {{"select SEMAFOR, FLAGA_STANU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 1", "1|2"}}));
+  t.push_back(Select(receipt, "select 1 from dokument_handlowy with (nolock) where id_dokumentu_handlowego=1 and "
+                              "flaga_stanu = 2", 0));
   t.push_back(Change(receipt, "UPDATE dokument_handlowy SET semafor = NULL, flaga_stanu = 0 where "
                               "id_dokumentu_handlowego = 2", 1,
                      {{"select SEMAFOR, FLAGA_STANU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 2", "NULL|0"}}));

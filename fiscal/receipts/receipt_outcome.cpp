@@ -1,0 +1,66 @@
+#include "fiscal/receipts/receipt_outcome.h"
+
+#include <chrono>
+#include <thread>
+
+#include "common/fprn_codes.h"
+#include "common/temra.h"
+#include "fiscal/jobs/fprn_jobs.h"
+#include "fiscal/module/kvfprn_main.h"
+
+namespace kv::receipt {
+namespace {
+
+constexpr int32_t kDefaultStatusTries = 5;
+constexpr int32_t kMaxStatusTries = 60;
+constexpr auto kStatusRetryPause = std::chrono::seconds(1);
+
+}  // namespace
+
+bool ProbeDecides(std::optional<uint32_t> before, std::optional<uint32_t> after) {
+  return before && after && *after >= *before && *after - *before <= 1;
+}
+
+ReceiptOutcome DecideOutcome(std::optional<uint32_t> before, std::optional<uint32_t> after,
+                             std::optional<OpenBillProbe> probe) {
+  if (!ProbeDecides(before, after) || !probe || *probe == OpenBillProbe::NoAnswer) return ReceiptOutcome::Unknown;
+  const bool moved = *after != *before;
+  if (!moved) return ReceiptOutcome::NotPrinted;
+  // One more closed document and no bill open: ours closed. With a bill open the one closed
+  // may be another desk's on a shared printer.
+  return *probe == OpenBillProbe::NoBill ? ReceiptOutcome::Printed : ReceiptOutcome::Unknown;
+}
+
+int32_t StatusTriesAfterFailure() {
+  IniClass* settings = FPrnCurrentSettings();
+  if (!settings) return kDefaultStatusTries;
+  const std::string text = settings->Fetch("Fiscal", "FiscalStatusTries");
+  try {
+    const int32_t tries = text.empty() ? kDefaultStatusTries : std::stoi(text);
+    return tries < 1 ? 1 : (tries > kMaxStatusTries ? kMaxStatusTries : tries);
+  } catch (...) {
+    return kDefaultStatusTries;
+  }
+}
+
+std::optional<uint32_t> ReadClosedCount(FPrnClass& device, int32_t tries) {
+  for (int32_t i = 0; i < tries; ++i) {
+    if (i > 0) std::this_thread::sleep_for(kStatusRetryPause);
+    if (std::optional<FPRN_STATUS> status = FPrnReadStatusUnseen(device)) return status->NNOBILL;
+  }
+  return std::nullopt;
+}
+
+OpenBillProbe ProbeOpenBill(FPrnClass& device) {
+  if (FPrnDoCancelBill(device) == 1) return OpenBillProbe::Cancelled;
+  return device.Error() == FPrnErrorCode::kNoBill ? OpenBillProbe::NoBill : OpenBillProbe::NoAnswer;
+}
+
+ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before) {
+  if (!before) return ReceiptOutcome::Unknown;
+  const std::optional<uint32_t> after = ReadClosedCount(device, StatusTriesAfterFailure());
+  if (!ProbeDecides(before, after)) return ReceiptOutcome::Unknown;
+  return DecideOutcome(before, after, ProbeOpenBill(device));
+}
+
+}  // namespace kv::receipt

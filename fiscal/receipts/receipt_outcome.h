@@ -1,0 +1,43 @@
+#pragma once
+// Whether a receipt whose end of bill failed was printed. The printer's counter of closed
+// fiscal documents (FPRN_STATUS.NNOBILL) is read before the bill opens and again after the
+// failure; an open bill is told by the answer to a cancel, never by status bits, which differ
+// by printer family. Every receipt that ends a bill decides through here.
+#include <cstdint>
+#include <optional>
+
+#include "fiscal/device/fprn_class.h"
+
+namespace kv::receipt {
+
+enum class ReceiptOutcome { Printed, NotPrinted, Unknown };
+
+// What the cancel that probes for an open bill answered.
+enum class OpenBillProbe {
+  Cancelled,  // a bill was open, and is cancelled now
+  NoBill,     // the printer has no open bill
+  NoAnswer,   // the printer could not be asked
+};
+
+// The rule itself: the counter before the bill (nullopt: it could not be read), the counter
+// now (nullopt: the printer cannot be asked) and the probe's answer (nullopt: not probed).
+ReceiptOutcome DecideOutcome(std::optional<uint32_t> before, std::optional<uint32_t> after,
+                             std::optional<OpenBillProbe> probe);
+
+// True when the counters alone leave the probe worth making: both known, moved by 0 or 1.
+bool ProbeDecides(std::optional<uint32_t> before, std::optional<uint32_t> after);
+
+// The printer's counter now, through the receipt's unseen status read inside the caller's
+// binding; a printer that does not answer is asked again, a second apart, for as many tries
+// as the settings give (FiscalStatusTries in the settings' [Fiscal] section, 5 by default).
+std::optional<uint32_t> ReadClosedCount(FPrnClass& device, int32_t tries = 1);
+int32_t StatusTriesAfterFailure();
+
+// The cancel as a probe: only when a bill of this receipt may be open.
+OpenBillProbe ProbeOpenBill(FPrnClass& device);
+
+// After a failed end of bill (job 3, or a whole bill in one job): reads the counter again,
+// probes when that can decide, and answers what was printed.
+ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before);
+
+}  // namespace kv::receipt

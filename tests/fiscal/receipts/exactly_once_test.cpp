@@ -1,0 +1,333 @@
+// Every sale fiscalized exactly once: a failed end of bill that printed counts as printed, one
+// that did not is cancelled, one nobody can tell stays recorded and locked until the cashier
+// has checked the printer; what a receipt left open is settled before the document prints
+// again. Against the simulated printer, locally and through kvprinterd.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/fprn_codes.h"
+#include "common/temra.h"
+#include "fiscal/device/fprn_default.h"
+#include "fiscal/receipts/messages.h"
+#include "fiscal/receipts/receipt_outcome.h"
+#include "fiscal/receipts/receipt_reconcile.h"
+#include "fiscal/receipts/receipt_record.h"
+#include "fiscal/receipts/receipt_stored.h"
+#include "platform/host/runtime/thread_connection.h"
+#include "tests/fiscal/receipts/receipt_fixture.h"
+#include "tests/platform/printer/records.h"
+
+namespace kv {
+namespace {
+
+using receipt::OpenBillProbe;
+using receipt::ReceiptOutcome;
+using receipt::RecordEntry;
+using receipt::RecordStage;
+using testing::DocumentSpec;
+using tk::Script;
+
+constexpr const char* kAlreadyPrinted = "Do tego dokumentu drukowano już paragon fiskalny - ";
+
+Script Pays(Script s = Script()) { return s.Window("Zatwierdzenie paragonu").Type("WPLATA", "100,00").Press("F10"); }
+Script Warned(Script s = Script()) { return s.Box(testing::kWarningTitle).Answer("OK"); }
+Script Asked(const char* answer, Script s = Script()) { return s.Box(testing::kQuestionTitle).Answer(answer); }
+
+class ExactlyOnce : public testing::ReceiptTest, public ::testing::WithParamInterface<bool> {
+ public:
+  void SetUp() override {
+    ReceiptTest::SetUp();
+    // A printer that does not answer is asked once: the tests need no second's wait.
+    FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusTries", "1");
+    if (Remote()) {
+      daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
+      Exec("update ECR set MODEM = 2, ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
+    }
+  }
+  void TearDown() override {
+    daemon_.reset();
+    ReceiptTest::TearDown();
+  }
+  bool Remote() const { return GetParam(); }
+
+  int32_t Print(int32_t id = 50) { return XPRINTFISCALBILL(0, id); }
+  std::string Document(const std::string& columns, int64_t id = 50) {
+    return Value("select " + columns + " from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id));
+  }
+  std::string Lock(int64_t id = 50) { return Document("ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU", id); }
+  std::optional<RecordEntry> Open(int32_t id = 50) { return receipt::OpenRecordOf(id); }
+  void AddDocumentNumbered(int64_t id) {
+    DocumentSpec d = testing::TwoLineCashDocument();
+    d.id = id;
+    d.number = "PA/" + std::to_string(id) + "/2024";
+    AddDocument(d);
+  }
+  // Another desk's bill, opened on the shared printer and left open.
+  void OpenAnotherDesksBill() {
+    FPrnClass d;
+    d.Construct();
+    ASSERT_EQ(FPrnGetDefault(0, d), 1);
+    ASSERT_EQ(d.Create(0), 1);
+    d.M_PPROGRESSFUNC = nullptr;
+    FPrnBillClass bill;
+    bill.Construct();
+    bill.Init(1);
+    bill.Add(testing::Item("Chleb", 5, 4.20));
+    EXPECT_EQ(d.OpenBill(bill), 1);
+    for (int i = 0; i < 500 && d.IsDone() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(d.Error(), 0) << d.ErrMsg();
+    d.Delete();
+    bill.Free();
+    ASSERT_TRUE(Snapshot().billOpen);
+  }
+
+  // The record of document 50 as a receipt leaves it just before its end of bill, the
+  // printer's counter having been 0.
+  static bool RecordEndOfBillSent() {
+    RecordEntry entry;
+    entry.document = 50;
+    entry.user = 1;
+    entry.printer = 1;
+    entry.counterBefore = 0;
+    entry.stage = RecordStage::Ending;
+    return receipt::AppendRecord(entry);
+  }
+
+  // The next receipt of document 50 writes it back first, then asks before a reprint: "Nie".
+  void ExpectWrittenBackAndNotPrintedAgain() {
+    session_.Add(Asked("Nie"));
+    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(Document("FISKALNY_OK"), "1");
+    EXPECT_EQ(Lock(), "NULL|0");
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Snapshot().receipts, 1);
+  }
+
+  std::unique_ptr<testing::Daemon> daemon_;
+};
+
+// The power goes after the receipt is printed, before the answer: the receipt counts as
+// printed and is written back; printing it again needs the cashier's yes. Through kvprinterd
+// the server goes down with the power: nobody can be asked until it is started again, and the
+// reconcile then tells the receipt printed.
+TEST_P(ExactlyOnce, PowerLossAfterThePrintCountsAsPrinted) {
+  AddDocument(testing::TwoLineCashDocument());
+  state_.Configure("power_loss=1\n");
+  if (!Remote()) {
+    session_.Add(Pays());
+    EXPECT_EQ(Print(), 1);
+    EXPECT_TRUE(BoxTexts().empty()) << "nothing failed that the cashier must act on";
+  } else {
+    session_.Add(Warned(Pays()));
+    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kMayHavePrintedText}));
+    EXPECT_EQ(Lock(), "1|2");
+    EXPECT_EQ(Open()->stage, RecordStage::Unknown);
+    daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
+    Exec("update ECR set NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
+  }
+  state_.Configure("");
+  session_.Add(Asked("Nie"));
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(Snapshot().receipts, 1) << "no second receipt was printed";
+  EXPECT_EQ(Document("FISKALNY_OK"), "1");
+  EXPECT_EQ(Lock(), "NULL|0");
+  EXPECT_FALSE(Open());
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back().rfind(kAlreadyPrinted, 0), 0u) << BoxTexts().back();
+}
+
+// A refused end of bill printed nothing: our open bill is cancelled by the probe itself.
+TEST_P(ExactlyOnce, RefusedEndOfBillIsNotPrintedAndItsBillCancelled) {
+  AddDocument(testing::TwoLineCashDocument());
+  state_.Configure("end_fail=1\n");
+  session_.Add(Warned(Pays()));
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kPrinterErrorText}));
+  EXPECT_EQ(Snapshot().receipts, 0);
+  EXPECT_FALSE(Snapshot().billOpen);
+  EXPECT_EQ(Lock(), "NULL|0");
+  EXPECT_FALSE(Open());
+}
+
+// The final update is refused after the print: the export still answers 1, the lock and the
+// record stay, and the next receipt of the document writes it back before anything else.
+TEST_P(ExactlyOnce, FailedWriteBackIsRetriedFromTheRecord) {
+  AddDocument(testing::TwoLineCashDocument());
+  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+      "create trigger refuse before update of FISKALNY_OK on DOKUMENT_HANDLOWY begin "
+      "select raise(abort, 'zapis odrzucony'); end"));
+  session_.Add(Warned(Pays()));
+  EXPECT_EQ(Print(), 1);
+  EXPECT_EQ(Document("FISKALNY_OK"), "0");
+  EXPECT_EQ(Lock(), "1|2") << "other desks stay away until it is written back";
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Open()->stage, RecordStage::Printed);
+
+  ASSERT_TRUE(ThreadConnection()->ExecuteScript("drop trigger refuse"));
+  ExpectWrittenBackAndNotPrintedAgain();
+}
+
+// kvhost died between the print and the write-back: its record says the bill was being ended
+// and the counter before it; the printer's counter is one higher and no bill is open.
+TEST_P(ExactlyOnce, ReceiptOfADeadProcessIsWrittenBackAtTheNextReceipt) {
+  AddDocument(testing::TwoLineCashDocument());
+  session_.Add(Pays());
+  ASSERT_EQ(Print(), 1);  // the receipt the dead process printed
+  Exec("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
+  ASSERT_TRUE(RecordEndOfBillSent());
+  {
+    // The lines as the dead process left them: another process id, which is not alive.
+    std::ifstream in(receipt::ReceiptRecordPath());
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t tab = all.rfind('\t');
+    all = all.substr(0, tab + 1) + "999999999";
+    std::ofstream(receipt::ReceiptRecordPath()) << all;
+  }
+  ASSERT_TRUE(Open());
+
+  ExpectWrittenBackAndNotPrintedAgain();
+}
+
+// Nobody can tell: the status cannot be read before nor after a failed end. The cashier is
+// told, the lock and the record stay; a reprint needs an explicit "Tak".
+TEST_P(ExactlyOnce, UnknownOutcomeIsToldAndAReprintNeedsAYes) {
+  AddDocument(testing::TwoLineCashDocument());
+  state_.Configure("end_fail=1\nno_status=1\n");
+  session_.Add(Warned(Pays()));
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kMayHavePrintedText}));
+  EXPECT_EQ(Lock(), "1|2");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Open()->stage, RecordStage::Unknown);
+
+  session_.Add(Asked("Nie", Warned()));
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(Lock(), "1|2");
+  EXPECT_TRUE(Open());
+
+  // "Tak": the record is closed and the receipt goes on; the bill the failed end left open
+  // refuses the new one, which the cashier was told to check, so nothing prints silently.
+  state_.Configure("");
+  session_.Add(Warned(Asked("Tak", Warned())));
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(Snapshot().receipts, 0);
+  EXPECT_EQ(Lock(), "NULL|0");
+  EXPECT_FALSE(Open());
+}
+
+// Two more closed documents than before on a shared printer: one of them may be ours.
+TEST_P(ExactlyOnce, CounterMovedByTwoIsUnknown) {
+  AddDocument(testing::TwoLineCashDocument());
+  AddDocumentNumbered(51);
+  AddDocumentNumbered(52);
+  session_.Add(Pays());
+  ASSERT_EQ(Print(51), 1);
+  session_.Add(Pays());
+  ASSERT_EQ(Print(52), 1);
+  Exec("update DOKUMENT_HANDLOWY set SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
+  ASSERT_TRUE(RecordEndOfBillSent());
+
+  session_.Add(Asked("Nie", Warned()));
+  EXPECT_EQ(Print(), 0);
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], receipt::kMayHavePrintedText);
+  EXPECT_EQ(boxes[1], receipt::kMayHavePrintedQuestion);
+  EXPECT_EQ(Snapshot().receipts, 2);
+  EXPECT_EQ(Lock(), "1|2");
+  EXPECT_EQ(Open()->stage, RecordStage::Unknown);
+}
+
+// Another desk's bill is open on the shared printer: our open is refused and its bill stays.
+TEST_P(ExactlyOnce, RefusedOpenLeavesTheOtherDesksBillOpen) {
+  AddDocument(testing::TwoLineCashDocument());
+  OpenAnotherDesksBill();
+  session_.Add(Warned());
+  EXPECT_EQ(Print(), 0);
+  EXPECT_TRUE(Snapshot().billOpen) << "the other cashier's sale is left alone";
+  for (const auto& call : Calls()) EXPECT_NE(call.op, "cancel_bill");
+  EXPECT_EQ(Lock(), "NULL|0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ExactlyOnce, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
+
+// The same user at two workstations: a document marked as being printed is refused to him
+// too, and the refusal leaves the other desk's lock as it was.
+class SameUser : public testing::ReceiptTest {};
+
+TEST_F(SameUser, DocumentBeingPrintedByTheSameUserIsRefused) {
+  AddDocument(testing::TwoLineCashDocument());
+  Exec("update DOKUMENT_HANDLOWY set SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
+  Exec("update DOKUMENT_MAGAZYNOWY set SEMAFOR = 1 where ID_DOKUMENTU_HANDLOWEGO = 50");
+  session_.Add(Warned());
+  EXPECT_EQ(XPRINTFISCALBILL(0, 50), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kLockedText}));
+  EXPECT_TRUE(Ops().empty());
+  EXPECT_EQ(Value("select SEMAFOR || '|' || FLAGA_STANU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50"),
+            "1|2");
+  EXPECT_EQ(Value("select SEMAFOR from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "1");
+}
+
+// The rule, case by case: counter before, counter after, what the cancel answered.
+struct RuleCase {
+  const char* name;
+  std::optional<uint32_t> before, after;
+  std::optional<OpenBillProbe> probe;
+  ReceiptOutcome outcome;
+};
+
+const RuleCase kRule[] = {
+    {"OneMoreNoBill", 7, 8, OpenBillProbe::NoBill, ReceiptOutcome::Printed},
+    {"SameOurBillOpen", 7, 7, OpenBillProbe::Cancelled, ReceiptOutcome::NotPrinted},
+    {"SameNoBill", 7, 7, OpenBillProbe::NoBill, ReceiptOutcome::NotPrinted},
+    {"OneMoreBillOpen", 7, 8, OpenBillProbe::Cancelled, ReceiptOutcome::Unknown},
+    {"TwoMore", 7, 9, std::nullopt, ReceiptOutcome::Unknown},
+    {"Fewer", 7, 3, std::nullopt, ReceiptOutcome::Unknown},
+    {"PrinterSilent", 7, std::nullopt, std::nullopt, ReceiptOutcome::Unknown},
+    {"FirstReadFailed", std::nullopt, 8, std::nullopt, ReceiptOutcome::Unknown},
+    {"CancelUnanswered", 7, 7, OpenBillProbe::NoAnswer, ReceiptOutcome::Unknown},
+};
+
+class Rule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(Rule, Decides) {
+  const RuleCase& c = GetParam();
+  EXPECT_EQ(receipt::DecideOutcome(c.before, c.after, c.probe), c.outcome);
+  EXPECT_EQ(receipt::ProbeDecides(c.before, c.after), c.probe.has_value()) << "a probe only where it decides";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rule, ::testing::ValuesIn(kRule), [](const auto& info) { return std::string(info.param.name); });
+
+// A record line and back; a torn line is no entry.
+TEST(ReceiptRecord, LinesRoundTripAndATornLineIsSkipped) {
+  RecordEntry e;
+  e.stage = RecordStage::Ending;
+  e.document = 50;
+  e.user = 3;
+  e.computer = "KASA\t1";
+  e.printer = 2;
+  e.counterBefore = 41;
+  e.receiptNumber = "PAR/1/2024";
+  e.time = "2024-05-01 10:00:00";
+  e.process = 1234;
+  const std::string line = receipt::FormatRecordLine(e);
+  const std::optional<RecordEntry> back = receipt::ParseRecordLine(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->computer, "KASA 1");
+  EXPECT_EQ(back->counterBefore, 41u);
+  EXPECT_EQ(back->receiptNumber, "PAR/1/2024");
+  EXPECT_EQ(back->process, 1234);
+  EXPECT_FALSE(receipt::ParseRecordLine(line.substr(0, line.size() / 2)));
+  e.counterBefore.reset();
+  EXPECT_FALSE(receipt::ParseRecordLine(receipt::FormatRecordLine(e))->counterBefore);
+}
+
+}  // namespace
+}  // namespace kv
