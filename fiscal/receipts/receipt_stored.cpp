@@ -286,7 +286,9 @@ int32_t FPrnPrintDocBillAbort(DocBillWorker& worker) {
 
 int32_t PrintDocBill(int32_t window, DocumentId documentId, ReceiptTrail& trail) {
   DocBillWorker worker(window, documentId, trail);
-  if (!worker.Print()) return FPrnPrintDocBillAbort(worker);
+  // An amount beyond range anywhere (a stored value the document was fetched with, too) takes
+  // the worker's own way out, with the binding released, rather than leaving through the export.
+  if (!WithinAmountRange([&] { return worker.Print(); })) return FPrnPrintDocBillAbort(worker);
   return 1;
 }
 

@@ -77,6 +77,21 @@ TEST_F(KnownRates, AZeroRateIsARateAndPrints) {
   EXPECT_EQ(Ops(), (std::vector<std::string>{"read_status", "open_bill", "end_bill"}));
 }
 
+// A stored value of the document itself beyond range (its gross value) is refused in the
+// worker's own words: the binding and the lock are given back, nothing is printed.
+TEST_F(KnownRates, AStoredGrossBeyondTheRangeIsRefusedAndUnlocked) {
+  AddDocument(testing::TwoLineCashDocument());
+  Exec("update DOKUMENT_HANDLOWY set WARTOSC_BRUTTO = 1e300 where ID_DOKUMENTU_HANDLOWEGO = 50");
+  session_.Add(Script().Box(testing::kWarningTitle).Answer("OK"));
+  EXPECT_EQ(XPRINTFISCALBILL(0, 50), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kAmountOutOfRangeText}));
+  for (const std::string& op : Ops()) EXPECT_NE(op, "open_bill") << "nothing printed";
+  EXPECT_EQ(Snapshot().receipts, 0);
+  EXPECT_EQ(Value("select FISKALNY_OK || '|' || ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU from "
+                  "DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 50"),
+            "0|NULL|0");
+}
+
 // The document's number goes into the final update as a literal; a NUL byte in it would cut the
 // statement short. The statement is not sent, and the cashier is told.
 TEST_F(KnownRates, ANumberHoldingANulByteIsNeverWrittenCutShort) {
