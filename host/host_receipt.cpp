@@ -191,6 +191,9 @@ int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& o
   } clockReset;
   tk::Session session(std::move(script));
   session.SetIdleLimit(std::chrono::seconds(10));
+  // The boxes a printer fault brings are answered with their default button (a question's
+  // default is the careful "Nie"), so the recovery can be watched without a script for it.
+  if (!run.faults.empty() && run.scriptFile.empty()) session.SetAnswersUnscriptedBoxes(true);
   session.OnFailure([&err](const std::string& message) { err << message << "\n"; });
   session.SetTranscript([&out](const std::string& shown) { out << shown << "\n"; });
   const JournalWatch journal(run.printerState);

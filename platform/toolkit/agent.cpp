@@ -315,6 +315,12 @@ void Idle(WindowImpl& w) {
         agent.Fail(FailureText(w, "step \"" + Shown(w, *step).ToString() + "\" does not fit window " + WindowLabel(w) + ": " + error));
       return;
     }
+    if (w.procedure == "MessageBox" && agent.AnswersUnscriptedBoxes() && w.focus != 0) {
+      agent.Transcript(w, "answer \"" + StripAmpersand(w.At(w.focus).text) + "\" (the default)");
+      w.activeAt = SteadyClock::now();
+      w.MouseClick(w.focus, 0, 0, kMouseLeft);
+      return;
+    }
   }
   auto deadline = w.activeAt + agent.IdleLimit();
   // Waits in slices, so that a step that becomes this window's (another window took the steps
@@ -393,6 +399,7 @@ void Agent::Reset() {
   transcript_ = nullptr;
   failures_.clear();
   failed_ = false;
+  answersBoxes_ = false;
 }
 
 void Agent::Add(Script script) {

@@ -44,6 +44,8 @@ class Agent {
   void Add(Script script);
   void SetIdleLimit(std::chrono::milliseconds limit);
   std::chrono::milliseconds IdleLimit() const;
+  void SetAnswersUnscriptedBoxes(bool on) { answersBoxes_.store(on); }
+  bool AnswersUnscriptedBoxes() const { return answersBoxes_.load(); }
   void OnFailure(std::function<void(const std::string&)> handler);
   void SetTranscript(std::function<void(const std::string&)> sink);
 
@@ -73,6 +75,7 @@ class Agent {
   std::function<void(const std::string&)> transcript_;
   std::vector<std::string> failures_;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> answersBoxes_{false};
 };
 
 // A backend mirrors the model and feeds it input. The headless one asks the agent; a windowed

@@ -55,6 +55,7 @@ Session::~Session() {
 void Session::Add(Script script) { detail::Runtime::Get().agent().Add(std::move(script)); }
 void Session::Add(std::string_view scriptText) { Add(Script::Parse(scriptText)); }
 void Session::SetIdleLimit(std::chrono::milliseconds limit) { detail::Runtime::Get().agent().SetIdleLimit(limit); }
+void Session::SetAnswersUnscriptedBoxes(bool on) { detail::Runtime::Get().agent().SetAnswersUnscriptedBoxes(on); }
 void Session::OnFailure(std::function<void(const std::string&)> handler) {
   detail::Runtime::Get().agent().OnFailure(std::move(handler));
 }

@@ -156,6 +156,9 @@ class KV_EXPORT Session {
   void Add(Script script);  // steps after those given so far
   void Add(std::string_view scriptText);
   void SetIdleLimit(std::chrono::milliseconds limit);  // default 5 s
+  // A message box no step is for is answered with its default button at once, instead of
+  // failing after the idle limit: for a demo whose faults bring boxes nobody scripted.
+  void SetAnswersUnscriptedBoxes(bool on);
   // Called with the failure message (the window rendered as text); the default prints it.
   void OnFailure(std::function<void(const std::string&)> handler);
   // Gets every window as the agent finds it, with the step it takes, for a demo.

@@ -168,11 +168,14 @@ TEST_F(Kvhost, FaultOptionHoldsForOneRunOnEitherPrinter) {
   EXPECT_TRUE(Has(o.out, "== Printer fault for this run: end:lost")) << o.out;
   EXPECT_EQ(Count(Read(dir_ + "/printer/journal-T243-C1.txt"), "Paragon 0001"), 1)
       << "a lost answer after the end: the printer printed";
+  EXPECT_EQ(o.exit, 0) << "the receipt knows it printed: " << o.out;
+  EXPECT_TRUE(Has(o.out, "== FISKALNY_OK: 1")) << o.out;
   EXPECT_FALSE(fs::exists(dir_ + "/printer/printer.conf")) << "the fault was for that run only";
 
   o = Run({"demo", "--remote", "--fault", "end:refuse", "--fault", "bill:refuse"});
   EXPECT_NE(o.exit, 0) << o.out;
   EXPECT_TRUE(Has(o.out, "== Printer fault for this run: bill:refuse"));
+  EXPECT_TRUE(Has(o.out, "(the default)")) << "the box the fault brought was answered, not waited out: " << o.out;
   EXPECT_FALSE(Has(Read(dir_ + "/printer-remote/journal-T243-C1.txt"), "Paragon 0001")) << "refused: nothing closed";
   EXPECT_FALSE(fs::exists(dir_ + "/printer-remote/printer.conf"));
 

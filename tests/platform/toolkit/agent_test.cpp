@@ -208,6 +208,19 @@ TEST_F(Agent, MessageBoxesAreWindowsAnsweredByTheScriptAndRecorded) {
   EXPECT_EQ(boxes[2].answer, 3);
 }
 
+// A box no step is for takes its default button when asked to, and a scripted box still takes
+// its scripted answer.
+TEST_F(Agent, UnscriptedBoxesTakeTheirDefaultButtonWhenAsked) {
+  session.SetAnswersUnscriptedBoxes(true);
+  session.Add(Script().Box("Skrypt").Answer("Tak"));
+  EXPECT_EQ(MessageBox(Box("Skrypt", "?", MsgIcon::None, kButtonYes | kButtonNo, {}, kButtonNo)), kButtonYes);
+  EXPECT_EQ(MessageBox(Box("Korvel: Pytanie", "Drukować ponownie?", MsgIcon::Question, kButtonYes | kButtonNo, {},
+                           kButtonNo)),
+            kButtonNo);
+  EXPECT_EQ(MessageBox(Box("Korvel: Ostrzeżenie", "Błąd", MsgIcon::Exclamation)), kButtonOk);
+  EXPECT_EQ(session.Boxes().size(), 3u);
+}
+
 TEST_F(Agent, AMessageBoxShowsEachLineOfItsText) {
   std::string rendered;
   session.SetTranscript([&](const std::string& t) { rendered += t; });
