@@ -1,10 +1,12 @@
 #include "fiscal/receipts/receipt_record.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -155,8 +157,17 @@ bool ReceiptTrail::Mark(RecordStage stage) {
   return AppendRecord(entry);
 }
 
+// The computer name comes from the environment: in a file name it keeps only letters, digits,
+// '-', '_' and '.', so it can never name another folder.
+std::string FileNameOf(const std::string& computer) {
+  std::string name;
+  for (unsigned char c : computer)
+    name += (std::isalnum(c) && c < 0x80) || c == '-' || c == '_' || c == '.' ? static_cast<char>(c) : '_';
+  return name;
+}
+
 std::string ReceiptRecordPath() {
-  return FolderOfSettings() + "/kvfprn-receipts-" + Field(LocalComputerName()) + ".log";
+  return FolderOfSettings() + "/kvfprn-receipts-" + FileNameOf(LocalComputerName()) + ".log";
 }
 
 std::string FormatRecordLine(const RecordEntry& e) {

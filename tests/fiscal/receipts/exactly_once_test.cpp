@@ -4,6 +4,8 @@
 // again. Against the simulated printer, locally and through kvprinterd.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -304,6 +306,19 @@ TEST_P(Rule, Decides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rule, ::testing::ValuesIn(kRule), [](const auto& info) { return std::string(info.param.name); });
+
+// The computer name comes from the environment; the record's file stays beside the settings
+// whatever it holds.
+TEST_F(SameUser, TheRecordStaysBesideTheSettingsWhateverTheComputerName) {
+  const std::string folder = std::filesystem::path(Glo().PATH_INI).parent_path().string();
+  for (const char* name : {"../../tmp/x", "/etc/kasa", "..", "KASA 1"}) {
+    ::setenv("CLIENTNAME", name, 1);
+    const std::filesystem::path path = receipt::ReceiptRecordPath();
+    EXPECT_EQ(path.parent_path().string(), folder) << name;
+    EXPECT_EQ(path.filename().string().find('/'), std::string::npos) << name;
+    EXPECT_EQ(path.filename().string().rfind("kvfprn-receipts-", 0), 0u) << name;
+  }
+}
 
 // A record line and back; a torn line is no entry.
 TEST(ReceiptRecord, LinesRoundTripAndATornLineIsSkipped) {
