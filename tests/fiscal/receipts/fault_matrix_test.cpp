@@ -1,0 +1,234 @@
+// Every fault at every step of the stored-document receipt, a first and a second attempt of the
+// same document, on the local server and through kvprinterd: what the printer's memory, the
+// document, its lock, the export and the record of receipts in progress say after each attempt,
+// and what the cashier saw. The walk ends with one summary line of the whole table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fiscal/jobs/fprn_waitdlg.h"
+#include "fiscal/receipts/messages.h"
+#include "fiscal/receipts/receipt_reconcile.h"
+#include "fiscal/receipts/receipt_record.h"
+#include "platform/host/runtime/thread_connection.h"
+#include "platform/printer/sim/fault_counts.h"
+#include "tests/fiscal/receipts/receipt_fixture.h"
+
+namespace kv {
+namespace {
+
+using testing::DocumentSpec;
+using tk::Script;
+
+// The cashier of one attempt, a letter a scene: P pays, B breaks a hung transmission off
+// ("Przerwij", then "Tak"), W confirms a warning, N and Y answer a question "Nie" and "Tak".
+Script Cashier(std::string_view scenes) {
+  Script s;
+  for (char c : scenes) {
+    switch (c) {
+      case 'P': s.Window("Zatwierdzenie paragonu").Type("WPLATA", "100,00").Press("F10"); break;
+      case 'B': s.Window(testing::kBillDialog).Press("Esc").Box(kWaitDlgQuestionTitle).Answer("Tak"); break;
+      case 'W': s.Box(testing::kWarningTitle).Answer("OK"); break;
+      case 'N': s.Box(testing::kQuestionTitle).Answer("Nie"); break;
+      case 'Y': s.Box(testing::kQuestionTitle).Answer("Tak"); break;
+      default: ADD_FAILURE() << "no scene " << c;
+    }
+  }
+  return s;
+}
+
+// The first words of what the cashier is told, a letter a box: b the bind failed, c the printer
+// failed, m the receipt may have been printed, q a reprint of such one, a a reprint of a printed
+// one, d the database refused, x the question whether to break a transmission off.
+std::string BoxStart(char c) {
+  switch (c) {
+    case 'b': return receipt::kBindFailedText;
+    case 'c': return receipt::kPrinterErrorText;
+    case 'm': return receipt::kMayHavePrintedText;
+    case 'q': return receipt::kMayHavePrintedQuestion;
+    case 'a': return "Do tego dokumentu drukowano już paragon fiskalny - ";
+    case 'd': return "";  // the database's own text
+    case 'x': return kWaitDlgBreakQuestion;
+    default: return "?";
+  }
+}
+
+// The state after one attempt.
+struct After {
+  const char* cashier;  // the scenes scripted
+  int32_t answer;       // of XPRINTFISCALBILL
+  int receipts;         // in the printer's memory for this sale, so far
+  bool fiscal;          // FISKALNY_OK
+  bool numbered;        // NUMER_PARAGONU set (it is given before the bill opens)
+  bool locked;          // SEMAFOR 1 and FLAGA_STANU 2 left
+  bool recordOpen;      // an entry of the record still open
+  const char* boxes;    // what the cashier saw, in order
+};
+
+struct Row {
+  const char* name;
+  const char* faults;  // settings lines of the simulator; "db" the final update refused once
+  After first, second;
+};
+
+// Hangs are broken off by the cashier; a fault strikes once, so the second attempt's step goes
+// through. A cancel is used only after a failure: its faults ride on a refused end of bill.
+const Row kRows[] = {
+    // name, faults,
+    //   first:  cashier, answer, receipts, FISKALNY_OK, NUMER_PARAGONU, locked, record open, boxes
+    //   second: the same
+    {"BindLost", "fault=bind:lost\n",
+     {"W", 0, 0, false, false, false, false, "b"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"BindRefused", "fault=bind:refuse\n",
+     {"W", 0, 0, false, false, false, false, "b"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"BindHung", "fault=bind:hang\nbind_hang_ms=50\n",
+     {"W", 0, 0, false, false, false, false, "b"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"StatusLost", "fault=status:lost\n",
+     {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"StatusRefused", "fault=status:refuse\n",
+     {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"OpenLost", "fault=open:lost\n",
+     {"W", 0, 0, false, true, false, false, "c"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"OpenRefused", "fault=open:refuse\n",
+     {"W", 0, 0, false, true, false, false, "c"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"OpenHung", "fault=open:hang\n",
+     {"BW", 0, 0, false, true, false, false, "xc"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"ItemLost", "fault=item:lost:2\n",
+     {"W", 0, 0, false, true, false, false, "c"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"ItemRefused", "fault=item:refuse:2\n",
+     {"W", 0, 0, false, true, false, false, "c"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"ItemHung", "fault=item:hang:2\n",
+     {"BW", 0, 0, false, true, false, false, "xc"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"EndLost", "fault=end:lost\n",
+     {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"EndRefused", "fault=end:refuse\n",
+     {"PW", 0, 0, false, true, false, false, "c"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"EndHung", "fault=end:hang\n",
+     {"PBW", 0, 0, false, true, false, false, "xc"}, {"P", 1, 1, true, true, false, false, ""}},
+    // The cancel that tells whether our bill is open gets no answer: nobody can tell.
+    {"CancelLost", "fault=end:refuse\nfault=cancel:lost\n",
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"CancelRefused", "fault=end:refuse\nfault=cancel:refuse\n",
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+    // The printed receipt still answers 1; the next attempt writes it back and asks.
+    {"WriteBackRefused", "db",
+     {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
+};
+
+// What one row came to, for the summary.
+struct Tally {
+  int rows = 0, printedTwice = 0, lost = 0, flagDisagrees = 0, failureAsSuccess = 0;
+};
+
+class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInterface<bool> {
+ public:
+  void SetUp() override {
+    ReceiptTest::SetUp();
+    FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusTries", "1");
+    session_.SetIdleLimit(std::chrono::seconds(3));
+    if (GetParam()) {
+      daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
+      Exec("update ECR set MODEM = 2, ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
+    }
+  }
+  void TearDown() override {
+    daemon_.reset();
+    ReceiptTest::TearDown();
+  }
+
+  std::string Document(int64_t id, const std::string& columns) {
+    return Value("select " + columns + " from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id));
+  }
+
+  // One attempt against its expectation; answers what was seen.
+  After Attempt(int64_t id, int64_t receiptsBefore, const After& want) {
+    session_.ClearRecords();
+    session_.Add(Cashier(want.cashier));
+    After got = want;
+    got.answer = XPRINTFISCALBILL(0, static_cast<int32_t>(id));
+    EXPECT_TRUE(session_.ScriptDone()) << "the cashier did what was scripted: " << want.cashier;
+    got.receipts = static_cast<int>(Snapshot().receipts - receiptsBefore);
+    got.fiscal = Document(id, "FISKALNY_OK") == "1";
+    got.numbered = !Document(id, "ifnull(NUMER_PARAGONU, '')").empty();
+    const std::string lock = Document(id, "ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU");
+    got.locked = lock == "1|2";
+    EXPECT_TRUE(got.locked || lock == "NULL|0") << lock;
+    got.recordOpen = receipt::OpenRecordOf(static_cast<int32_t>(id)).has_value();
+
+    EXPECT_EQ(got.answer, want.answer);
+    EXPECT_EQ(got.receipts, want.receipts);
+    EXPECT_EQ(got.fiscal, want.fiscal);
+    EXPECT_EQ(got.numbered, want.numbered);
+    EXPECT_EQ(got.locked, want.locked);
+    EXPECT_EQ(got.recordOpen, want.recordOpen);
+    const std::vector<std::string> boxes = BoxTexts();
+    const std::string_view wantBoxes = want.boxes;
+    std::string seen;
+    for (const std::string& b : boxes) seen += "\n  " + b;
+    EXPECT_EQ(boxes.size(), wantBoxes.size()) << seen;
+    for (std::size_t i = 0; i < boxes.size() && i < wantBoxes.size(); ++i)
+      EXPECT_EQ(boxes[i].rfind(BoxStart(wantBoxes[i]), 0), 0u) << boxes[i];
+    return got;
+  }
+
+  void RefuseWriteBack(int64_t id) {
+    ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+        "create trigger refuse_write_back before update of FISKALNY_OK on DOKUMENT_HANDLOWY when old."
+        "ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id) + " begin select raise(abort, 'zapis odrzucony'); end"));
+  }
+  void AllowWriteBack() { ASSERT_TRUE(ThreadConnection()->ExecuteScript("drop trigger refuse_write_back")); }
+
+  void Walk(const Row& row, int64_t id, Tally& tally) {
+    SCOPED_TRACE(row.name);
+    DocumentSpec d = testing::TwoLineCashDocument();
+    d.id = id;
+    d.number = "PA/" + std::to_string(id) + "/2024";
+    AddDocument(d);
+    const std::string_view faults = row.faults;
+    const bool db = faults == "db";
+    state_.Configure(db ? "" : std::string(faults));
+    printer::ForgetFaultCounts(state_.Dir());
+    if (db) RefuseWriteBack(id);
+    const int64_t before = Snapshot().receipts;
+
+    const After first = Attempt(id, before, row.first);
+    if (db) AllowWriteBack();
+    state_.Configure("");
+    const After second = Attempt(id, before, row.second);
+    EXPECT_FALSE(Snapshot().billOpen) << "no bill is left open";
+
+    ++tally.rows;
+    tally.printedTwice += first.receipts > 1 || second.receipts > 1;
+    tally.lost += second.receipts == 0;
+    tally.flagDisagrees += second.fiscal != (second.receipts == 1);
+    tally.failureAsSuccess += (first.answer == 1 && first.receipts == 0) ||
+                              (second.answer == 1 && second.receipts == first.receipts);
+  }
+
+  std::unique_ptr<testing::Daemon> daemon_;
+};
+
+TEST_P(FaultMatrix, EverySaleEndsPrintedOnceAndToldTruly) {
+  Tally tally;
+  int64_t id = 900;
+  for (const Row& row : kRows) Walk(row, id++, tally);
+  std::printf("fault matrix (%s): %d rows, %d printed twice, %d lost, %d flags disagreeing with the printer, "
+              "%d failures reported as success\n",
+              GetParam() ? "kvprinterd" : "local", tally.rows, tally.printedTwice, tally.lost, tally.flagDisagrees,
+              tally.failureAsSuccess);
+  EXPECT_EQ(tally.printedTwice, 0);
+  EXPECT_EQ(tally.lost, 0);
+  EXPECT_EQ(tally.flagDisagrees, 0);
+  EXPECT_EQ(tally.failureAsSuccess, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FaultMatrix, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
+
+}  // namespace
+}  // namespace kv
