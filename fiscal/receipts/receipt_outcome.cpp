@@ -56,11 +56,15 @@ OpenBillProbe ProbeOpenBill(FPrnClass& device) {
   return device.Error() == FPrnErrorCode::kNoBill ? OpenBillProbe::NoBill : OpenBillProbe::NoAnswer;
 }
 
-ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before) {
+ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, int32_t tries) {
   if (!before) return ReceiptOutcome::Unknown;
-  const std::optional<uint32_t> after = ReadClosedCount(device, StatusTriesAfterFailure());
+  const std::optional<uint32_t> after = ReadClosedCount(device, tries);
   if (!ProbeDecides(before, after)) return ReceiptOutcome::Unknown;
   return DecideOutcome(before, after, ProbeOpenBill(device));
+}
+
+ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before) {
+  return OutcomeSince(device, before, StatusTriesAfterFailure());
 }
 
 }  // namespace kv::receipt

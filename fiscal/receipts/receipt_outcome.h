@@ -36,8 +36,12 @@ int32_t StatusTriesAfterFailure();
 // The cancel as a probe: only when a bill of this receipt may be open.
 OpenBillProbe ProbeOpenBill(FPrnClass& device);
 
-// After a failed end of bill (job 3, or a whole bill in one job): reads the counter again,
-// probes when that can decide, and answers what was printed.
+// What was printed since the counter stood at before: reads the counter (tries as
+// ReadClosedCount), probes when that can decide, and answers by the rule.
+ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, int32_t tries);
+
+// After a failed end of bill (job 3, or a whole bill in one job): OutcomeSince with the tries
+// the settings give for a printer that may be coming back.
 ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before);
 
 }  // namespace kv::receipt

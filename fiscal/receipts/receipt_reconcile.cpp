@@ -44,10 +44,7 @@ ReceiptOutcome AskThePrinter(int32_t window, const RecordEntry& entry) {
   if (FPrnGetDefault(0, device) != 1 || DefaultFPrnId() != entry.printer) return ReceiptOutcome::Unknown;
   PrinterBinding binding(device);
   if (!binding.Bind(window)) return ReceiptOutcome::Unknown;
-  const std::optional<uint32_t> now = ReadClosedCount(device);
-  std::optional<OpenBillProbe> probe;
-  if (ProbeDecides(entry.counterBefore, now)) probe = ProbeOpenBill(device);
-  return DecideOutcome(entry.counterBefore, now, probe);
+  return OutcomeSince(device, entry.counterBefore, 1);
 }
 
 Settled SettleUnknown(const RecordEntry& entry, bool ask) {
