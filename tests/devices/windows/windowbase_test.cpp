@@ -37,7 +37,9 @@ class Base : public ::testing::Test {
   void SetUp() override {
     session.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
     session.SetIdleLimit(std::chrono::milliseconds(2000));
-    dir = ::testing::TempDir() + "/kvscan-windowbase";
+    // CTest runs these side by side: each test keeps its own settings file.
+    dir = ::testing::TempDir() + "/kvscan-windowbase-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     std::filesystem::remove(dir + "/korvel.ini");
     HostGlobals g;
