@@ -166,7 +166,7 @@ class BareSql {
     records.append(reinterpret_cast<const char*>(&r.head), sizeof r.head);
     Job("open_bill", records);
     ReadBillOpen();
-    Exec("BEGIN");
+    Exec("BEGIN IMMEDIATE");
     Run(Use("INSERT INTO bill(key, head, opened) VALUES(?, ?, ?)"), [&](sqlite3_stmt* s) {
       BindKey(s);
       sqlite3_bind_blob(s, 2, &r.head, sizeof r.head, SQLITE_STATIC);
@@ -175,7 +175,7 @@ class BareSql {
     SaveDevice(1);
     Exec("COMMIT");
     for (size_t i = 0; i < r.items.size(); ++i) {
-      Exec("BEGIN");
+      Exec("BEGIN IMMEDIATE");
       Run(Use("INSERT INTO bill_item(key, seq, item) VALUES(?, ?, ?)"), [&](sqlite3_stmt* s) {
         BindKey(s);
         sqlite3_bind_int64(s, 2, static_cast<int64_t>(i));
@@ -192,7 +192,7 @@ class BareSql {
     records.append(reinterpret_cast<const char*>(&r.end), sizeof r.end);
     Job("end_bill", records);
     ReadBillOpen();
-    Exec("BEGIN");
+    Exec("BEGIN IMMEDIATE");
     Rows(Use("SELECT head FROM bill WHERE key = ?"));
     Rows(Use("SELECT item FROM bill_item WHERE key = ? ORDER BY seq"));
     Rows(Use("SELECT letter, gross FROM day_total WHERE key = ?"));
@@ -256,7 +256,9 @@ class BareSql {
              "clock_offset, cashier, cashier_no, till_no, line_feed, rounding, char_code, invoice_signature, cash, "
              "last_func, damage_time, power_fault, vat_changes, fiscal_date FROM device WHERE key = ?"));
   }
-  void ReadBillOpen() { Rows(Use("SELECT 1 FROM bill WHERE key = ?")); }
+  void ReadBillOpen() {
+    Rows(Use("SELECT (SELECT count(*) FROM bill WHERE key = ?1), (SELECT count(*) FROM bill_item WHERE key = ?1)"));
+  }
   void SaveDevice(int64_t lastFunc) {
     Run(Use("INSERT OR REPLACE INTO device(key, type, com, receipts, invoices, reports, printouts, vat, np_letter, "
             "special_letter, header, footer, clock_offset, cashier, cashier_no, till_no, line_feed, rounding, "

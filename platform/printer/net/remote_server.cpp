@@ -196,7 +196,7 @@ void RemoteServer::Serve(Connection& c) {
     return;
   }
   std::filesystem::path stateDir = options_.stateDir;
-  Server session([stateDir] { return LoadSettings(stateDir); });
+  Server session([stateDir] { return LoadSettings(stateDir); }, store_);
   if (options_.exitOnPowerLoss) session.OnPowerLoss([] { std::_Exit(75); });
   if (session.Bind() != 1) {
     reply(0, session.Error(), session.ErrorText());

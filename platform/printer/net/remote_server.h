@@ -1,7 +1,7 @@
 #pragma once
 // The printer service that kvprinterd runs: listens on TCP, checks each client's proof of the
-// shared token, and gives every connection a job engine of its own over the simulated printer,
-// streaming the job's callbacks back as frames.
+// shared token, and gives every connection a job engine of its own over the simulated printer
+// (one state file, kept open, for all of them), streaming the job's callbacks back as frames.
 #include <atomic>
 #include <filesystem>
 #include <list>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/printer/net/protocol.h"
+#include "platform/printer/sim/server.h"
 
 namespace kv::printer::net {
 
@@ -50,6 +51,7 @@ class RemoteServer {
   std::thread acceptor_;
   std::mutex lock_;
   std::list<std::unique_ptr<Connection>> connections_;
+  std::shared_ptr<StateStore> store_ = std::make_shared<StateStore>();  // every session's device
 };
 
 bool IsLoopback(const std::string& address);

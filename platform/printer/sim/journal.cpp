@@ -1,6 +1,9 @@
 #include "platform/printer/sim/journal.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "common/text.h"
@@ -58,11 +61,22 @@ Roll& Roll::Blank() {
   return *this;
 }
 
-void AppendJournal(const std::filesystem::path& file, const Roll& roll) {
-  std::ofstream out(file, std::ios::app);
-  if (!out) throw std::runtime_error("cannot write the journal " + file.string());
-  for (const std::string& line : roll.Lines()) out << line << '\n';
-  out.flush();
+Journal::~Journal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Journal::Append(const Roll& roll) {
+  if (fd_ < 0) fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw std::runtime_error("cannot write the journal " + file_.string());
+  std::string text;
+  for (const std::string& line : roll.Lines()) text.append(line).push_back('\n');
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot write the journal " + file_.string());
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 }  // namespace kv::printer

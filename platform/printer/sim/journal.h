@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv::printer {
@@ -23,8 +24,22 @@ class Roll {
   std::vector<std::string> lines_;
 };
 
-// Appends lines to the journal file and flushes them at once.
-void AppendJournal(const std::filesystem::path& file, const Roll& roll);
+// The journal file of one printer, opened at its first printout and kept open: each printout
+// goes out whole, in one write, when it is printed.
+class Journal {
+ public:
+  explicit Journal(std::filesystem::path file) : file_(std::move(file)) {}
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  const std::filesystem::path& File() const { return file_; }
+  void Append(const Roll& roll);
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+};
 
 // Characters (not bytes) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);

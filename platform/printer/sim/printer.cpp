@@ -154,12 +154,44 @@ void CheckText(const char* field, size_t capacity, const char* name) {
 #define KV_CHECK_TEXT(record, field) CheckText((record).field, sizeof((record).field), #field)
 
 SimPrinter::SimPrinter(Db& db, const Settings& settings, const FPRN_CONNECT& connect)
-    : db_(db), settings_(settings), key_(DeviceKey(connect)), type_(connect.NTYPE), com_(connect.NCOM) {}
+    : db_(db), settings_(settings), key_(DeviceKey(connect)), type_(connect.NTYPE), com_(connect.NCOM),
+      journal_(settings_.stateDir / ("journal-" + key_ + ".txt")) {}
 
-std::filesystem::path SimPrinter::JournalFile() const { return settings_.stateDir / ("journal-" + key_ + ".txt"); }
+SimPrinter::~SimPrinter() = default;
 
-SimPrinter::State SimPrinter::Load() const {
-  std::lock_guard guard(db_.Lock());
+std::filesystem::path SimPrinter::JournalFile() const { return journal_.File(); }
+
+// A step's transaction: unless it commits, the printer forgets what it kept of the device.
+class SimPrinter::StepTransaction {
+ public:
+  explicit StepTransaction(const SimPrinter& printer) : printer_(printer), tx_(printer.db_) {}
+  ~StepTransaction() {
+    if (!committed_) printer_.Forget();
+  }
+  StepTransaction(const StepTransaction&) = delete;
+  StepTransaction& operator=(const StepTransaction&) = delete;
+  void Commit() {
+    tx_.Commit();
+    committed_ = true;
+  }
+
+ private:
+  const SimPrinter& printer_;
+  Transaction tx_;
+  bool committed_ = false;
+};
+
+void SimPrinter::Forget() const {
+  state_.reset();
+  bill_.reset();
+}
+
+const SimPrinter::State& SimPrinter::Load() const {
+  if (!state_) state_ = std::make_unique<State>(Read());
+  return *state_;
+}
+
+SimPrinter::State SimPrinter::Read() const {
   State s;
   s.vat = settings_.vat;
   s.np = settings_.npLetter;
@@ -225,6 +257,9 @@ void SimPrinter::Save(const State& s) {
   put(s.vatChanges);
   put(fiscalDate);
   q.Run();
+  state_ = std::make_unique<State>(s);
+  state_->exists = true;
+  state_->fiscalDate = fiscalDate;
 }
 
 std::string SimPrinter::Now(const State& s, const char* format) const {
@@ -236,7 +271,7 @@ std::string SimPrinter::Now(const State& s, const char* format) const {
   return buf;
 }
 
-void SimPrinter::Print(const Roll& roll) const { AppendJournal(JournalFile(), roll); }
+void SimPrinter::Print(const Roll& roll) const { journal_.Append(roll); }
 
 std::optional<int> SimPrinter::LetterFor(const State& s, double rate) const {
   auto index = [](char letter) -> std::optional<int> {
@@ -379,35 +414,40 @@ Decimal SimPrinter::CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_T
                     fmt::format("Suma paragonu {} różni się od sumy pozycji {}", Amount(given), Amount(sale))};
 }
 
-bool SimPrinter::BillOpen() const {
-  std::lock_guard guard(db_.Lock());
-  Stmt q = db_.Prepare("SELECT 1 FROM bill WHERE key = ?");
+SimPrinter::Bill& SimPrinter::OpenBillState() const {
+  if (bill_) return *bill_;
+  Stmt q = db_.Prepare(
+      "SELECT (SELECT count(*) FROM bill WHERE key = ?1), (SELECT count(*) FROM bill_item WHERE key = ?1)");
   q.Bind(1, key_);
-  return q.Step();
+  q.Step();
+  bill_ = Bill{q.Int(0) != 0, q.Int(1)};
+  return *bill_;
 }
+
+bool SimPrinter::BillOpen() const { return OpenBillState().open; }
+
+int64_t SimPrinter::BillLines() const { return BillOpen() ? OpenBillState().lines : 0; }
 
 std::vector<BILL_ITEM> SimPrinter::BillItems() const {
   std::lock_guard guard(db_.Lock());
   std::vector<BILL_ITEM> items;
+  items.reserve(static_cast<size_t>(BillLines()));
   Stmt q = db_.Prepare("SELECT item FROM bill_item WHERE key = ? ORDER BY seq");
   q.Bind(1, key_);
-  while (q.Step()) {
-    std::string blob = q.Blob(0);
-    BILL_ITEM item{};
-    std::memcpy(&item, blob.data(), std::min(blob.size(), sizeof item));
-    items.push_back(item);
-  }
+  while (q.Step()) q.Record(0, items.emplace_back());
   return items;
 }
 
 void SimPrinter::TouchFunction(int function) {
+  if (Load().exists && Load().lastFunc == function) return;
   Stmt q = db_.Prepare("UPDATE device SET last_func = ? WHERE key = ?");
   q.Bind(1, int64_t{function}).Bind(2, key_);
   q.Run();
+  state_->lastFunc = function;
 }
 
 void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   if (BillOpen()) throw DeviceError{err::kBillOpen, "Paragon jest już otwarty"};
   Stmt q = db_.Prepare("INSERT INTO bill(key, head, opened) VALUES(?, ?, ?)");
@@ -416,6 +456,7 @@ void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
   s.lastFunc = LastFunction::kOpenBill;
   s.powerFault = false;
   Save(s);
+  OpenBillState() = Bill{true, 0};
   tx.Commit();
 
   Roll roll;
@@ -434,18 +475,16 @@ void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
 }
 
 void SimPrinter::AddItem(const BILL_ITEM& item) {
-  Transaction tx(db_);
-  State s = Load();
+  StepTransaction tx(*this);
   if (!BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
-  Stmt count = db_.Prepare("SELECT count(*) FROM bill_item WHERE key = ?");
-  count.Bind(1, key_);
-  count.Step();
-  int64_t seq = count.Int(0);
+  Bill& bill = OpenBillState();
   Stmt q = db_.Prepare("INSERT INTO bill_item(key, seq, item) VALUES(?, ?, ?)");
-  q.Bind(1, key_).Bind(2, seq).BindBlob(3, &item, sizeof item);
+  q.Bind(1, key_).Bind(2, bill.lines).BindBlob(3, &item, sizeof item);
   q.Run();
   TouchFunction(LastFunction::kItem);
+  ++bill.lines;
   tx.Commit();
+  const State& s = Load();
 
   double rate = item.NVAT;
   int letter = LetterFor(s, rate).value_or(0);
@@ -472,14 +511,13 @@ void SimPrinter::AuthorizeCard(const BILL_TOTAL&, const Faults& faults) {
 }
 
 void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   Stmt headQuery = db_.Prepare("SELECT head FROM bill WHERE key = ?");
   headQuery.Bind(1, key_);
   if (!headQuery.Step()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
-  FPRN_BILLHEAD head{};
-  std::string headBlob = headQuery.Blob(0);
-  std::memcpy(&head, headBlob.data(), std::min(headBlob.size(), sizeof head));
+  FPRN_BILLHEAD head;
+  headQuery.Record(0, head);
   std::vector<BILL_ITEM> items = BillItems();
   Decimal advanceSettled = CheckTotal(items, total);
 
@@ -515,6 +553,7 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
   Stmt clearBill = db_.Prepare("DELETE FROM bill WHERE key = ?");
   clearBill.Bind(1, key_);
   clearBill.Run();
+  OpenBillState() = Bill{};
   tx.Commit();
 
   Roll roll;
@@ -572,7 +611,7 @@ void SimPrinter::CheckDayTotals(const std::array<Decimal, 8>& gross) const {
 }
 
 void SimPrinter::CancelBill() {
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   if (!BillOpen()) throw DeviceError{err::kNoBill, "Brak otwartego paragonu"};
   for (const char* sql : {"DELETE FROM bill_item WHERE key = ?", "DELETE FROM bill WHERE key = ?"}) {
     Stmt q = db_.Prepare(sql);
@@ -580,6 +619,7 @@ void SimPrinter::CancelBill() {
     q.Run();
   }
   TouchFunction(LastFunction::kCancel);
+  OpenBillState() = Bill{};
   tx.Commit();
   Roll roll;
   roll.Rule().Center("PARAGON ANULOWANY").Blank();
@@ -601,7 +641,7 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
   KV_CHECK_TEXT(p, CFROMNAME);
   KV_CHECK_TEXT(p, CTONAME);
   KV_CHECK_TEXT(p, CTXTDATA);
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   Decimal amount = Money(p.NAMOUNT);
   if (p.NTYPE == FPrnPrintoutKind::kPayIn) s.cash += amount.Units();
@@ -639,7 +679,7 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
   if (r.NTYPE > FPrnReportKind::kCashState) throw DeviceError{err::kReportKind, fmt::format("Nieznany rodzaj raportu: {}", r.NTYPE)};
   KV_CHECK_TEXT(r, CFROMDATE);
   KV_CHECK_TEXT(r, CTODATE);
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   Roll roll;
   roll.Center(kTitles[r.NTYPE]).Rule();
@@ -740,7 +780,7 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
   KV_CHECK_TEXT(pgm, CFOOT_LINE1);
   KV_CHECK_TEXT(pgm, CFOOT_LINE2);
   KV_CHECK_TEXT(pgm, CFOOT_LINE3);
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   std::string date = Text(pgm.CDATE), time = Text(pgm.CTIME), what;
   // Sets the device clock to the given date and/or time, keeping the rest.
@@ -798,7 +838,7 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
 
 void SimPrinter::Task(int task) {
   if (task < 1 || task > FPrnJobCode::kTaskCount) throw DeviceError{err::kTask, fmt::format("Nieznane zadanie urządzenia: {}", task)};
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   s.lastFunc = LastFunction::Task(task);
   Save(s);
@@ -806,7 +846,7 @@ void SimPrinter::Task(int task) {
 }
 
 void SimPrinter::Drawer() {
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   s.lastFunc = LastFunction::kDrawer;
   Save(s);
@@ -829,7 +869,7 @@ std::string SimPrinter::CheckPlu(const FPRN_PLUITEM& item) const {
 }
 
 void SimPrinter::RecordPowerLoss() {
-  Transaction tx(db_);
+  StepTransaction tx(*this);
   State s = Load();
   s.powerFault = true;
   s.damageTime = Now(s, "%d.%m.%y %H:%M");

@@ -1,9 +1,12 @@
 #pragma once
 // One simulated fiscal printer, known by its type and port, whose whole state lives in the
 // state file: every step below is one committed transaction, so a restart goes on where the
-// device stood. Steps throw DeviceError for what a real device refuses.
+// device stood. Steps throw DeviceError for what a real device refuses. One lives for one job:
+// it reads the device row and the open bill once and keeps them beside what it writes, for no
+// one else drives the device during the job.
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "common/decimal.h"
 #include "platform/printer/sim/db.h"
 #include "platform/printer/sim/errors.h"
+#include "platform/printer/sim/journal.h"
 #include "platform/printer/sim/settings.h"
 
 namespace kv::printer {
@@ -27,6 +31,9 @@ void CheckText(const char* field, size_t capacity, const char* name);
 class SimPrinter {
  public:
   SimPrinter(Db& db, const Settings& settings, const FPRN_CONNECT& connect);
+  ~SimPrinter();
+  SimPrinter(const SimPrinter&) = delete;
+  SimPrinter& operator=(const SimPrinter&) = delete;
 
   const std::string& Key() const { return key_; }
   std::filesystem::path JournalFile() const;
@@ -42,6 +49,8 @@ class SimPrinter {
   Decimal CheckTotal(const std::vector<BILL_ITEM>& items, const BILL_TOTAL& total) const;
 
   bool BillOpen() const;
+  // Lines on the open bill, 0 when none is open.
+  int64_t BillLines() const;
   std::vector<BILL_ITEM> BillItems() const;
 
   // Steps, each committed on its own.
@@ -64,8 +73,18 @@ class SimPrinter {
 
  private:
   struct State;
-  State Load() const;
+  struct Bill {
+    bool open = false;
+    int64_t lines = 0;
+  };
+  class StepTransaction;
+  // The device row, read at the first need.
+  const State& Load() const;
+  State Read() const;
+  Bill& OpenBillState() const;
   void Save(const State& s);
+  // What the printer remembers goes with a step that did not commit; it is read again.
+  void Forget() const;
   std::optional<int> LetterFor(const State& s, double rate) const;
   std::string Now(const State& s, const char* format) const;
   void Print(const class Roll& roll) const;
@@ -77,6 +96,9 @@ class SimPrinter {
   std::string key_;
   uint32_t type_;
   uint32_t com_;
+  mutable std::unique_ptr<State> state_;
+  mutable std::optional<Bill> bill_;
+  mutable Journal journal_;
 };
 
 // A read-only look at a printer's state, for tests and tools.

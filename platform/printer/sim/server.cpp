@@ -290,7 +290,7 @@ class Server::Job {
   void PrintItems(SimPrinter& printer, bool lineFaults) {
     if (r_.items.empty()) return;
     Task("Drukowanie pozycji");
-    int line = lineFaults ? static_cast<int>(printer.BillItems().size()) : 0;
+    int line = lineFaults ? static_cast<int>(printer.BillLines()) : 0;
     for (size_t i = 0; i < r_.items.size(); ++i) {
       const BILL_ITEM& item = r_.items[i];
       auto print = [&] {
@@ -403,7 +403,19 @@ class Server::Job {
   int step_ = 0;
 };
 
-Server::Server(SettingsSource settings) : settings_(std::move(settings)) {}
+std::shared_ptr<Db> StateStore::Open(const std::filesystem::path& stateDir) {
+  std::lock_guard lk(lock_);
+  std::filesystem::path file = StateFile(stateDir);
+  if (db_ && db_->File() == file && db_->StillTheFile()) return db_;
+  std::filesystem::create_directories(stateDir);
+  auto db = std::make_shared<Db>(file);
+  EnsureSchema(*db);
+  db_ = db;
+  return db;
+}
+
+Server::Server(SettingsSource settings, std::shared_ptr<StateStore> store)
+    : settings_(std::move(settings)), store_(std::move(store)) {}
 
 Server::~Server() {
   {
@@ -411,7 +423,14 @@ Server::~Server() {
     if (binds_ > 1) binds_ = 1;
   }
   Release();
-  if (worker_.joinable()) worker_.join();
+  {
+    std::lock_guard lk(lock_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  if (!worker_.joinable()) return;
+  if (OnWorker()) worker_.detach();
+  else worker_.join();
 }
 
 int Server::Bind() {
@@ -422,14 +441,10 @@ int Server::Bind() {
     errorText_ = "Drukarka nie odpowiada na próbę połączenia";
     return 0;
   }
-  std::shared_ptr<Db> db = db_;
+  std::shared_ptr<Db> db;
   std::optional<FaultKind> fault;
   try {
-    if (!db) {
-      std::filesystem::create_directories(settings.stateDir);
-      db = std::make_shared<Db>(StateFile(settings.stateDir));
-      EnsureSchema(*db);
-    }
+    db = store_->Open(settings.stateDir);
     fault = StrikeAt(*db, settings.faults.steps, FaultStep::Bind);
   } catch (const std::exception& e) {
     error_ = err::kState;
@@ -462,21 +477,14 @@ int Server::Bind() {
 }
 
 void Server::Release() {
-  std::thread finished;
-  {
-    std::lock_guard lk(lock_);
-    if (binds_ == 0) return;
-    if (--binds_ > 0) return;
-    break_ = true;
-    finished = std::move(worker_);
-  }
+  std::unique_lock lk(lock_);
+  if (binds_ == 0) return;
+  if (--binds_ > 0) return;
+  break_ = true;
   changed_.notify_all();
-  if (finished.joinable()) {
-    if (finished.get_id() == std::this_thread::get_id()) finished.detach();
-    else finished.join();
-  }
-  std::lock_guard lk(lock_);
-  if (binds_ == 0) db_.reset();
+  // A callback of the job itself may let go of the binding: the job ends once it returns.
+  if (OnWorker()) return;
+  changed_.wait(lk, [&] { return state_ == State::Idle && !pending_; });
 }
 
 int Server::Binds() const {
@@ -484,7 +492,7 @@ int Server::Binds() const {
   return binds_;
 }
 
-void Server::Log(const JobRequest& request) {
+void Server::Log(const JobRequest& request, const Settings& settings) {
   std::shared_ptr<Db> db;
   {
     std::lock_guard lk(lock_);
@@ -492,12 +500,7 @@ void Server::Log(const JobRequest& request) {
   }
   std::string args = fmt::format("count={} arg={}", RecordCount(request), request.arg);
   try {
-    if (!db) {
-      Settings settings = settings_();
-      std::filesystem::create_directories(settings.stateDir);
-      db = std::make_shared<Db>(StateFile(settings.stateDir));
-      EnsureSchema(*db);
-    }
+    if (!db) db = store_->Open(settings.stateDir);
     LogCall(*db, OpName(request.op), args, EncodeRecords(request));
   } catch (const std::exception&) {
     // The log is for tests; a call is never refused because it could not be written down.
@@ -516,26 +519,42 @@ int Server::Refuse(JobSink& sink, int code, const std::string& text) {
 }
 
 int Server::Start(JobRequest request, std::shared_ptr<JobSink> sink) {
-  Log(request);
   Settings settings = settings_();
+  Log(request, settings);
   std::unique_lock lk(lock_);
   if (binds_ == 0) {
     lk.unlock();
     return Refuse(*sink, err::kNotBound, "Brak połączenia z serwerem drukarki");
   }
-  // The end code has gone out; the job thread is only returning.
+  // The end code has gone out; the job is only returning.
   changed_.wait_for(lk, 2s, [&] { return state_ != State::Ending; });
   if (state_ != State::Idle) {
     lk.unlock();
     return Refuse(*sink, err::kBusy, "Drukarka jest zajęta innym zadaniem");
   }
-  if (worker_.joinable()) worker_.join();
   error_ = 0;
   errorText_.clear();
   break_ = false;
   state_ = State::Running;
-  worker_ = std::thread(&Server::Run, this, std::move(request), std::move(sink), std::move(settings), db_);
+  pending_ = Pending{std::move(request), std::move(sink), std::move(settings), db_};
+  if (!worker_.joinable()) worker_ = std::thread(&Server::WorkLoop, this);
+  lk.unlock();
+  changed_.notify_all();
   return 1;
+}
+
+void Server::WorkLoop() {
+  std::unique_lock lk(lock_);
+  for (;;) {
+    changed_.wait(lk, [&] { return quit_ || pending_.has_value(); });
+    // A job started before the end still runs, to give its end code.
+    if (!pending_) return;
+    Pending job = std::move(*pending_);
+    pending_.reset();
+    lk.unlock();
+    Run(std::move(job.request), std::move(job.sink), std::move(job.settings), std::move(job.db));
+    lk.lock();
+  }
 }
 
 void Server::Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings settings, std::shared_ptr<Db> db) {

@@ -1,11 +1,14 @@
 #pragma once
 // The job engine of a printer server over the simulated printer: counted binding, one job at a
-// time on a thread of its own, paced progress with exactly one end code per started job, break
-// and the last error. libdrukor.so runs one per process; kvprinterd one per client connection.
+// time on the server's one worker thread, paced progress with exactly one end code per started
+// job, break and the last error. libdrukor.so runs one per process; kvprinterd one per client
+// connection, all of them over one state file.
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,10 +64,24 @@ class JobSink {
   virtual void Vat(const FPRN_VAT& vat) = 0;
 };
 
+// The state file of a folder, kept open between bindings and jobs: the device stays on. A
+// process serving one folder from several servers shares one.
+class StateStore {
+ public:
+  // The open state file of the folder; opened afresh when the folder changed or its file is
+  // another one now (removed, put back). Throws when it cannot be opened.
+  std::shared_ptr<Db> Open(const std::filesystem::path& stateDir);
+
+ private:
+  std::mutex lock_;
+  std::shared_ptr<Db> db_;
+};
+
 class Server {
  public:
   using SettingsSource = std::function<Settings()>;
-  explicit Server(SettingsSource settings = [] { return LoadSettings(); });
+  explicit Server(SettingsSource settings = [] { return LoadSettings(); },
+                  std::shared_ptr<StateStore> store = std::make_shared<StateStore>());
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -88,11 +105,20 @@ class Server {
  private:
   enum class State { Idle, Running, Ending };
   class Job;
+  struct Pending {
+    JobRequest request;
+    std::shared_ptr<JobSink> sink;
+    Settings settings;
+    std::shared_ptr<Db> db;
+  };
+  void WorkLoop();
+  bool OnWorker() const { return worker_.get_id() == std::this_thread::get_id(); }
   void Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings settings, std::shared_ptr<Db> db);
   void Finish(JobSink& sink, int endCode, int error, const std::string& text);
-  void Log(const JobRequest& request);
+  void Log(const JobRequest& request, const Settings& settings);
 
   SettingsSource settings_;
+  std::shared_ptr<StateStore> store_;
   std::function<void()> onPowerLoss_;
   mutable std::mutex lock_;
   std::condition_variable changed_;
@@ -102,7 +128,9 @@ class Server {
   int error_ = 0;
   std::string errorText_;
   std::shared_ptr<Db> db_;
-  std::thread worker_;
+  std::optional<Pending> pending_;  // started, not yet taken by the worker
+  bool quit_ = false;
+  std::thread worker_;  // started with the first job, ends with the server
 };
 
 }  // namespace kv::printer
