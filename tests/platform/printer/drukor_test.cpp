@@ -1,6 +1,9 @@
 // The local server against its contract, over the real simulator and its state file.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+
 #include "common/drukor.h"
 #include "common/decimal.h"
 #include "platform/printer/sim/printer.h"
@@ -531,6 +534,52 @@ TEST_F(Drukor, ProgrammingChangesWhatTheDevicePrints) {
   ASSERT_EQ(FPrnPrintBill(&c_, &item, 1, &head, &total, &end), 1);
   ASSERT_EQ(Finish(), 0);
   EXPECT_NE(state_.Journal(KeyOf()).find("Sklep u Zenona"), std::string::npos);
+}
+
+// The device stays on between bindings, but a state folder made afresh is a device made afresh.
+TEST_F(Drukor, AStateFolderMadeAfreshIsReadAfreshAtTheNextBinding) {
+  BILL_ITEM item = Item("Nowa", 23, 2.00);
+  FPRN_BILLHEAD head = Head();
+  BILL_TOTAL total = Total(2.00, 2.00);
+  FPRN_BILLEND end = End();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Bind();
+    ASSERT_EQ(FPrnPrintBill(&c_, &item, 1, &head, &total, &end), 1);
+    ASSERT_EQ(Finish(), 0) << Error();
+    EXPECT_EQ(Device().receipts, 1) << "counted in the folder's own file";
+    Unbind();
+    std::filesystem::remove_all(state_.Dir());
+    std::filesystem::create_directories(state_.Dir());
+  }
+}
+
+std::atomic<int> releasesInCallback{0};
+
+void ReleaseAtTheFirstItem(int32_t code, const char* text, int32_t v1, int32_t v2) {
+  Recorder::OnProgress(code, text, v1, v2);
+  if (code == 5 && releasesInCallback.exchange(0) > 0) FPrnDelete();
+}
+
+TEST_F(Drukor, TheLastReleaseFromTheJobsOwnCallbackBreaksTheJob) {
+  Bind();
+  FPRN_CONNECT c = c_;
+  static const Handle32 progress = RegisterHandle(reinterpret_cast<void*>(&ReleaseAtTheFirstItem));
+  c.PPROGRESSFUNC = progress;
+  std::vector<BILL_ITEM> items = {Item("Jeden", 23, 1.00), Item("Dwa", 23, 2.00), Item("Trzy", 23, 3.00)};
+  FPRN_BILLHEAD head = Head();
+  releasesInCallback = 1;
+  ASSERT_EQ(FPrnOpenBill(&c, items.data(), 3, &head), 1);
+  --binds_;
+  EXPECT_EQ(Finish(), printer::err::kAborted) << Error();
+  EXPECT_EQ(Recorder::Get().EndCodes(), 1);
+  EXPECT_TRUE(Device().billOpen) << "what was done before the release stays";
+  EXPECT_EQ(Device().billItems, 0) << "the line told as the release came is not printed";
+  Bind();
+  Recorder::Get().Clear();
+  ASSERT_EQ(FPrnReadStatus(&c_, &Recorder::OnStatus), 1);
+  EXPECT_EQ(Finish(), 0) << "the server takes jobs again";
+  EXPECT_EQ(Recorder::Get().Statuses().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The simulator's state file: a transaction keeps its writes only when committed, and another
-// thread waits for it instead of writing into it.
+// thread waits for it instead of writing into it; a statement kept by the connection starts
+// afresh at every use; the connection tells when its file is no longer the one at its path.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +73,56 @@ TEST_F(SimDbTest, AnotherThreadWaitsForTheTransaction) {
   }  // rolled back; then the other thread's transaction runs
   other.get();
   EXPECT_EQ(Values(), "2");
+}
+
+TEST_F(SimDbTest, AKeptStatementStartsAfreshAtEveryUse) {
+  db_->Exec("insert into t values (1), (2), (3)");
+  const char* sql = "select x from t where ?1 is null or x > ?1 order by x";
+  {
+    Stmt first = db_->Prepare(sql);
+    first.Bind(1, int64_t{1});
+    ASSERT_TRUE(first.Step());
+    EXPECT_EQ(first.Int(0), 2);
+  }  // left after one row
+  Stmt again = db_->Prepare(sql);
+  ASSERT_TRUE(again.Step()) << "the binding of the last use is gone";
+  EXPECT_EQ(again.Int(0), 1) << "from the first row";
+}
+
+TEST_F(SimDbTest, TheSameStatementInsideItsOwnLoopIsASecondOne) {
+  db_->Exec("insert into t values (1), (2), (3)");
+  const char* sql = "select x from t order by x";
+  std::string pairs;
+  Stmt outer = db_->Prepare(sql);
+  while (outer.Step()) {
+    Stmt inner = db_->Prepare(sql);
+    int64_t rows = 0;
+    while (inner.Step()) ++rows;
+    pairs += std::to_string(outer.Int(0)) + ":" + std::to_string(rows) + " ";
+  }
+  EXPECT_EQ(pairs, "1:3 2:3 3:3 ");
+}
+
+TEST_F(SimDbTest, KnowsWhenItsFileIsNoLongerTheOneAtItsPath) {
+  struct Case {
+    const char* name;
+    bool remove;
+    bool makeAgain;
+    bool same;
+  } cases[] = {
+      {"left alone", false, false, true},
+      {"removed", true, false, false},
+      {"removed and made again", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path file = dir_ / (std::string("other-") + c.name + ".db");
+    Db other(file);
+    other.Exec("create table if not exists u (x integer)");
+    if (c.remove) std::filesystem::remove(file);
+    if (c.makeAgain) Db(file).Exec("create table u (x integer)");
+    EXPECT_EQ(other.StillTheFile(), c.same);
+  }
 }
 
 }  // namespace
