@@ -481,6 +481,7 @@ void Server::Release() {
   if (binds_ == 0) return;
   if (--binds_ > 0) return;
   break_ = true;
+  db_.reset();  // the store keeps the file open; a running job holds its own
   changed_.notify_all();
   // A callback of the job itself may let go of the binding: the job ends once it returns.
   if (OnWorker()) return;
