@@ -90,9 +90,9 @@ class ComPortBrowse : public WindowBase {
     w.Add({.type = tk::kCtlString, .rect = {4, 4, 300, 10}, .text = group_.heading, .fontStyle = tk::kFontBold});
     list_ = w.AddList({.type = tk::kCtlList, .rect = {4, 16, 392, 120}, .name = "LISTA"}, browse_.Rows(),
                       {{.heading = "", .width = 12, .iconField = "MARK"},
-                       {.heading = "Nazwa urządzenia", .width = 130, .field = "NAZWA"},
-                       {.heading = "Typ urządzenia", .width = 120, .field = "TYP"},
-                       {.heading = "Opis połączenia", .width = 130, .field = "OPIS"}});
+                       {.heading = "Nazwa urządzenia", .width = 120, .field = "NAZWA"},
+                       {.heading = "Typ urządzenia", .width = 108, .field = "TYP"},
+                       {.heading = "Opis połączenia", .width = 152, .field = "OPIS"}});
     w.List(list_).SetIcons({"~boxoff.ico", "~boxon.ico"});
     browse_.Attach(w, list_);
     w.AddString({222, 145, 24, 10}, "Enter");
@@ -118,9 +118,7 @@ class ComPortBrowse : public WindowBase {
   }
 
   Level TakeNewSelection(Window& w) override {
-    if (w.Field() == list_ && w.KeyCode() == tk::kMouseLeft &&
-        w.List(list_).HitTest(w.MouseX(), w.MouseY()).column == 1)
-      Toggle(browse_.SelectedKey());
+    if (w.Field() == list_ && w.KeyCode() == tk::kMouseLeft && InMarkColumn(w)) Toggle(browse_.SelectedKey());
     return Level::Benign;
   }
 
@@ -157,6 +155,11 @@ class ComPortBrowse : public WindowBase {
     if (earlierCleared_) return;
     earlierCleared_ = true;
     ODZNACZALLSQL(MarkUsage::kDevices);
+  }
+
+  bool InMarkColumn(Window& w) {
+    const tk::ListView::Hit hit = w.List(list_).HitTest(w.MouseX(), w.MouseY());
+    return !hit.header && hit.row > 0 && hit.column == 1;
   }
 
   void Toggle(const std::string& key) {

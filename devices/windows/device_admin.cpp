@@ -260,7 +260,7 @@ class AdminComPortWindow : public WindowBase {
     const int field = w.Field();
     if (field == toggle_) Act(w, &ComPortList::ToggleDeviceSwitch);
     else if (field == choose_) Act(w, &ComPortList::ChooseOtherDevice);
-    else if (field == list_ && w.KeyCode() == tk::kMouseLeft2 && ColumnAt(w) != 1)
+    else if (field == list_ && w.KeyCode() == tk::kMouseLeft2 && ColumnAt(w) > 1)
       Act(w, &ComPortList::ChooseOtherDevice);
     return Level::Benign;
   }
@@ -283,7 +283,11 @@ class AdminComPortWindow : public WindowBase {
   }
 
  private:
-  int ColumnAt(Window& w) { return w.List(list_).HitTest(w.MouseX(), w.MouseY()).column; }
+  // The column of the row the mouse is on; 0 off the rows (a row chosen by keys or by a script).
+  int ColumnAt(Window& w) {
+    const tk::ListView::Hit hit = w.List(list_).HitTest(w.MouseX(), w.MouseY());
+    return hit.header || hit.row == 0 ? 0 : hit.column;
+  }
 
   void Rebuild(Window& w) {
     devices_.FillComPortList();
