@@ -22,7 +22,6 @@ using tk::Level;
 using tk::Window;
 
 constexpr const char* kProcedure = "XComPort_brw";
-constexpr const char* kHelpTopic = "adm_urzadzenia.htm";
 constexpr int kUnmarkedIcon = 1;
 constexpr int kMarkedIcon = 2;
 // Alert slots of the list for the mark keys; the key navigation keeps 249 to 255.
@@ -66,7 +65,7 @@ class ComPortBrowse : public WindowBase {
  public:
   explicit ComPortBrowse(DeviceBrowseGroup group)
       : WindowBase({.procedure = kProcedure,
-                    .helpTopic = kHelpTopic,
+                    .helpTopic = kDeviceAdminHelpTopic,
                     .error = CurrentErrorObject(),
                     .settings = CurrentSettingsObject()}),
         group_(std::move(group)) {}

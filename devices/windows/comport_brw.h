@@ -9,6 +9,8 @@
 namespace kv::scan {
 
 inline constexpr int kSelectRecord = 4;  // the host's request word: choose a row
+// The help topic of both device administration windows.
+inline constexpr const char* kDeviceAdminHelpTopic = "adm_urzadzenia.htm";
 
 // What the list of a type's group is called and which ECR rows (as a) it shows.
 struct DeviceBrowseGroup {

@@ -1,6 +1,5 @@
 #include "devices/windows/device_admin.h"
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -26,7 +25,6 @@ using tk::Level;
 using tk::Window;
 
 constexpr const char* kProcedure = "AdminComPort";
-constexpr const char* kHelpTopic = "adm_urzadzenia.htm";
 constexpr std::size_t kTextChars = 63;  // CSTRING(64)
 
 // The device groups of the list, with the type a placeholder row of the group carries.
@@ -45,13 +43,13 @@ const AdminGroup* GroupOf(uint32_t type) {
   return nullptr;
 }
 
-const std::vector<std::string> kFields = {"NON_OFF", "NON_OFF_ICON", "NCOMERR", "NCOMERR_ICON", "CTYPEDESC",
-                                          "CNAME",   "CTYPE",        "CCONNECTION", "NID", "NTYPE",
-                                          "NCOMPORT", "NMODEM",      "NMUX"};
+// The fields of a row; those starting with N are numbers.
+constexpr const char* kFields[] = {"NON_OFF", "NON_OFF_ICON", "NCOMERR", "NCOMERR_ICON", "CTYPEDESC", "CNAME", "CTYPE",
+                                   "CCONNECTION", "NID", "NTYPE", "NCOMPORT", "NMODEM", "NMUX"};
 
 tk::Queue NewComPortQueue() {
   tk::Queue q;
-  for (const std::string& f : kFields) q.AddField(f, f[0] == 'N');
+  for (const char* f : kFields) q.AddField(f, f[0] == 'N');
   return q;
 }
 
@@ -84,6 +82,32 @@ void RemoveBinding(int64_t id, std::string_view computer) {
   CLOSESQL();
 }
 
+// The computer's bindings; a failed count shows its code and counts none.
+int64_t CountBindings(const std::string& computerLiteral) {
+  if (EXECSQL("select count(*) from ECRINI ini, ECR e   where (ini.id_ecr = e.id_ecr)  and ini.NAZWA_KOMPUTERA = " +
+              computerLiteral) != kErrNoError ||
+      (NextVaxRow(), ErrorCode() != kErrNoError)) {
+    ShowCountError(ErrorCode());
+    return 0;
+  }
+  return SelectionRow{}.Ulong(1);
+}
+
+// The connection columns of a row of the bindings' statement.
+DeviceConnection ConnectionOfBinding(const SelectionRow& r, uint32_t type) {
+  DeviceConnection d;
+  d.type = type;
+  d.com = Whole(r.Real(4));
+  d.baud = Whole(r.Real(5));
+  d.modem = static_cast<int32_t>(r.Real(7));
+  d.line1 = std::string(r.Text(8));
+  d.mux = static_cast<int32_t>(r.Real(9));
+  d.channel = Whole(r.Real(11));
+  d.dynIpHost = std::string(r.Text(12));
+  d.serialNumber = std::string(r.Text(13));
+  return d;
+}
+
 }  // namespace
 
 ComPortList::ComPortList(std::string computer) : computer_(std::move(computer)), rows_(NewComPortQueue()) {}
@@ -92,14 +116,7 @@ void ComPortList::FillComPortList() {
   rows_.Clear();
   bound_.clear();
   const std::string computer = SqlText(computer_);
-  int64_t count = 0;
-  if (EXECSQL("select count(*) from ECRINI ini, ECR e   where (ini.id_ecr = e.id_ecr)  and ini.NAZWA_KOMPUTERA = " +
-              computer) != kErrNoError ||
-      (NextVaxRow(), ErrorCode() != kErrNoError)) {
-    ShowCountError(ErrorCode());
-  } else {
-    count = SelectionRow{}.Ulong(1);
-  }
+  const int64_t count = CountBindings(computer);
   EXECSQL("select ini.ID_ECR,e.NAZWA,e.ID_TYPU,e.COM,e.BAUD,ini.P2,e.MODEM,e.LINE_1,e.MUX,e.ID_MAGAZYNU,e.CHANNEL,"
           "e.DYN_IP_HOST,e.NR_SERYJNY from ECRINI ini, ECR e  where (ini.id_ecr = e.id_ecr)  and "
           "ini.NAZWA_KOMPUTERA = " + computer + " order by e.ID_TYPU");
@@ -109,33 +126,28 @@ void ComPortList::FillComPortList() {
       ShowRegistryWarning();
       break;
     }
-    const SelectionRow r;
-    const int64_t id = Whole(r.Real(1));
-    const uint32_t type = r.Ulong(3);
-    const int on = r.Real(6) == 1 ? 1 : 0;
-    bound_[id] = on;
-    const AdminGroup* group = GroupOf(type);
-    if (!group || RowOfGroup(type) != 0) continue;
-    if (type / 100 == 2 && r.Real(10) != Glo().ID_FIRMY) continue;
-    DeviceConnection d;
-    d.type = type;
-    d.com = Whole(r.Real(4));
-    d.baud = Whole(r.Real(5));
-    d.modem = static_cast<int32_t>(r.Real(7));
-    d.line1 = std::string(r.Text(8));
-    d.mux = static_cast<int32_t>(r.Real(9));
-    d.channel = Whole(r.Real(11));
-    d.dynIpHost = std::string(r.Text(12));
-    d.serialNumber = std::string(r.Text(13));
-    rows_.Append({Number(on), Number(on ? kSwitchedOnIcon : 0), "0", "0", group->name,
-                  CutUtf8(r.Text(2), kTextChars), CutUtf8(EcrTypeText(type), kTextChars),
-                  CutUtf8(DeviceConnectionText(d, ConnectionForm::Full), kTextChars), Number(id), Number(type),
-                  Number(WithoutSerialPort(type, d.mux) ? 0 : d.com), Number(d.modem), Number(d.mux)});
+    AddBinding(SelectionRow{});
   }
   CLOSESQL();
   AddPlaceholders();
   MarkPortConflicts();
   rows_.Sort("+CTYPEDESC");
+}
+
+// One binding of the computer: remembered, and listed when it is the first of its group.
+void ComPortList::AddBinding(const SelectionRow& r) {
+  const int64_t id = Whole(r.Real(1));
+  const uint32_t type = r.Ulong(3);
+  const int on = r.Real(6) == 1 ? 1 : 0;
+  bound_[id] = on;
+  const AdminGroup* group = GroupOf(type);
+  if (!group || RowOfGroup(type) != 0) return;
+  if (type / 100 == 2 && r.Real(10) != Glo().ID_FIRMY) return;
+  const DeviceConnection d = ConnectionOfBinding(r, type);
+  rows_.Append({Number(on), Number(on ? kSwitchedOnIcon : 0), "0", "0", group->name, CutUtf8(r.Text(2), kTextChars),
+                CutUtf8(EcrTypeText(type), kTextChars),
+                CutUtf8(DeviceConnectionText(d, ConnectionForm::Full), kTextChars), Number(id), Number(type),
+                Number(WithoutSerialPort(type, d.mux) ? 0 : d.com), Number(d.modem), Number(d.mux)});
 }
 
 void ComPortList::AddPlaceholders() {
@@ -227,7 +239,7 @@ class AdminComPortWindow : public WindowBase {
  public:
   AdminComPortWindow()
       : WindowBase({.procedure = kProcedure,
-                    .helpTopic = kHelpTopic,
+                    .helpTopic = kDeviceAdminHelpTopic,
                     .error = CurrentErrorObject(),
                     .settings = CurrentSettingsObject()}) {}
 

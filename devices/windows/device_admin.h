@@ -10,6 +10,10 @@
 
 #include "common/toolkit_list.h"
 
+namespace kv {
+class SelectionRow;
+}
+
 namespace kv::scan {
 
 inline constexpr const char* kNoDeviceName = "<brak podłączonego urządzenia>";
@@ -38,6 +42,7 @@ class ComPortList {
   void ChooseOtherDevice(int row);
 
  private:
+  void AddBinding(const SelectionRow& row);
   void AddPlaceholders();
   void MarkPortConflicts();
   int RowOfGroup(uint32_t type) const;
