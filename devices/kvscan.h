@@ -14,6 +14,7 @@
 //   ISECRBRWOPEN       exports/registry_exports.cpp  registry/registry.cpp
 //   ECRBRWMSG          exports/registry_exports.cpp  registry/registry.cpp
 //   ECR_GETDESCTYPE    exports/registry_exports.cpp  registry/ecr_types.cpp
+//   COMPORT_BRW        exports/admin_exports.cpp     windows/device_admin.cpp
 //
 // C++ pieces every window of both libraries shares, exported for kvfprn (kvscan.map):
 //
@@ -25,8 +26,14 @@
 //     ToUlong, ToReal (the next-row step)
 //   kv::scan::LibraryObjects,             module/library_objects.h
 //     ThreadErrorStatus (each library keeps its own instance)
+//   kv::scan::DeviceConnectionText        registry/connection_text.h
 //
-// Window procedures: none yet.
+// Window procedures:
+//
+//   procedure      file
+//   AdminComPort   windows/device_admin.cpp (with FillComPortList, ToggleDeviceSwitch,
+//                  ChooseOtherDevice, EcrIniSetP2)
+//   XComPort_brw   windows/comport_brw.cpp
 //
 // Arguments: ULONG as uint32_t, out parameters as pointers, LONG results as int32_t. Nothing
 // else of the library is seen from outside.
@@ -57,5 +64,8 @@ KV_EXPORT void ECRBRWMSG();
 // The model text of a device type in CP1250, NUL-terminated; owned by the library, per thread,
 // valid until this thread's next call.
 KV_EXPORT const char* ECR_GETDESCTYPE(uint32_t type);
+
+// The window of this computer's devices by group: switch on or off, choose another device.
+KV_EXPORT void COMPORT_BRW();
 
 }  // extern "C"

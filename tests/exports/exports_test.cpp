@@ -72,14 +72,16 @@ void PrintTo(const ExportList& list, std::ostream* out) { *out << list.name; }
 const ExportList kLists[] = {
     {"kvscan", KV_LIBKVSCAN_PATH,
      {"KVSCAN:INIT", "KVSCAN:KILL", "GETDEFAULTDEVICE", "SWITCHONDEVICE", "SWITCHOFFDEVICE", "ECRBRWOPEN",
-      "ECRBRWCLOSE", "ISECRBRWOPEN", "ECRBRWMSG", "ECR_GETDESCTYPE"},
+      "ECRBRWCLOSE", "ISECRBRWOPEN", "ECRBRWMSG", "ECR_GETDESCTYPE",
+      "COMPORT_BRW"},
      {"kv::scan::WindowBase::*", "typeinfo for kv::scan::WindowBase", "typeinfo name for kv::scan::WindowBase",
       "vtable for kv::scan::WindowBase", "kv::scan::KeyNavigationClass::*",
       "typeinfo for kv::scan::KeyNavigationClass", "typeinfo name for kv::scan::KeyNavigationClass",
       "vtable for kv::scan::KeyNavigationClass", "kv::scan::FieldHighlightClass::*",
       "typeinfo for kv::scan::FieldHighlightClass", "typeinfo name for kv::scan::FieldHighlightClass",
       "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
-      "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*"}},
+      "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
+      "kv::scan::DeviceConnectionText*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL"}, {}},
 };
 

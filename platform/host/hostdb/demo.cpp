@@ -549,12 +549,12 @@ class DemoBuilder {
   }
 
   void Device(int64_t id, int64_t owner, const std::string& name, int type, int com, const std::string& computer,
-              int modem, int options, const std::string& address, int endpoint, bool printerLines) {
+              int modem, int options, const std::string& address, int endpoint, bool printerLines, int mux = 1) {
     const char* columns =
         "ID_ECR, ID_MAGAZYNU, NAZWA, ID_TYPU, NO_ECR, NO_MASTER, OPCJE, COM, BAUD, NAZWA_KOMPUTERA, MUX, CHANNEL, "
         "MODEM, F_P1, F_P2, LINE_1, LINE_2, LINE_3, LINE_4, LINE_5, ADRES_IP";
     script_.Insert("ECR", columns,
-                   Tuple(id, owner, name, type, id, endpoint, options, com, 9600, computer, 1, 0, modem,
+                   Tuple(id, owner, name, type, id, endpoint, options, com, 9600, computer, mux, 0, modem,
                          printerLines ? 200 : 0, printerLines ? 5 : 0,
                          printerLines ? "Korvel Demo Sp. z o.o." : "", printerLines ? "ul. Przykładowa 1" : "",
                          printerLines ? "00-001 Warszawa" : "", printerLines ? "Dziękujemy za zakupy!" : "",
@@ -576,6 +576,9 @@ class DemoBuilder {
     Device(demo::kScannerId, 0, "Czytnik kk " + computer_, 400, 2, computer_, 0, 0, "", 0, false);
     Device(demo::kScaleId, 0, "Waga elekt. " + computer_, 601, 3, computer_, 0, 0, "", 0, false);
     Device(demo::kLabelPrinterId, 0, "Drukarka etykiet", 302, 0, computer_, 0, 0, "", 0, false);
+    // Registered here, not bound: a second scanner on the fiscal printer's port, and a collector on USB.
+    Device(demo::kSecondScannerId, 0, "Czytnik kk COM1", 402, 1, computer_, 0, 0, "", 0, false);
+    Device(demo::kDataCollectorId, 0, "Kolektor danych", 531, 4, computer_, 0, 0, "", 0, false, 6);
     Binding(computer_, demo::kFiscalPrinterId, 1);
     Binding(computer_, demo::kScannerId, 1);
     Binding(computer_, demo::kScaleId, 0);

@@ -150,13 +150,14 @@ TEST_F(DemoTest, IsDeterministic) {
 TEST_F(DemoTest, FailureLeavesNothingBehind) {
   LoadDemo(20);
   const std::string articles = Scalar("select count(*) from ARTYKUL");
+  const std::string devices = Scalar("select count(*) from ECR");
   DemoOptions options;
   options.articleCount = 40;
   std::string error;
   EXPECT_FALSE(GenerateDemoData(*db_, options, error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Scalar("select count(*) from ARTYKUL"), articles);
-  EXPECT_EQ(Scalar("select count(*) from ECR"), "5");
+  EXPECT_EQ(Scalar("select count(*) from ECR"), devices);
   // The connection is usable afterwards: no transaction was left open.
   EXPECT_TRUE(db_->Execute("insert into LICZNIK (NAZWA, WARTOSC) values ('x', 1)"));
 }

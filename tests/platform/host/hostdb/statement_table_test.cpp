@@ -655,6 +655,8 @@ std::vector<Case> Statements() {
                       1, {"8", "1", "5", "3", "4"}));
   t.push_back(Change(admin, "UPDATE ECRINI SET P2 = 0 where ID_ECR = 5 and NAZWA_KOMPUTERA = " + kComputer, 1,
                      {{"select P2 from ECRINI where ID_ECR = 5", "0"}}));
+  t.push_back(Change(admin, "DELETE FROM ECRINI where ID_ECR = 5 and NAZWA_KOMPUTERA = " + kComputer, 1,
+                     {{"select count(*) from ECRINI where ID_ECR = 5 and NAZWA_KOMPUTERA = " + kComputer, "0"}}));
   t.push_back(Ordered(admin, "select a.ID_ECR, a.NAZWA from ECR a where (a.NAZWA_KOMPUTERA = " + kComputer +
                              ") AND ((a.ID_TYPU > 399) AND (a.ID_TYPU < 500)) order by a.NAZWA", 1, {"3", "6"}));
   t.push_back(Ordered(admin, "select a.ID_ECR, a.NAZWA from ECR a where (a.MODEM = 2 OR (a.NAZWA_KOMPUTERA = " +
