@@ -185,6 +185,7 @@ TEST_F(WeighedCodeWindows, DeletingTheLastDisablesChangeAndDelete) {
 
 TEST_F(WeighedCodeWindows, AFailedInsertShowsTheWarningAndChangesNothing) {
   // An inactive row holds the prefix: the list does not show it, the database refuses it.
+  Exec("delete from KOD_KRESKOWY_WAGOWY where PREFIKS = '26'");
   Exec("insert into KOD_KRESKOWY_WAGOWY (PREFIKS, DLUGOSC, TYP, N_PLU, STRUKTURA, AKTYWNY, ID_FIRMY) values "
        "('26', 13, 2, 4, '26TTTTVWWWWWK', 0, 1)");
   const Table before = Definitions();
