@@ -83,27 +83,20 @@ int32_t LoadEcrIni(const SetupDeviceKind& kind, DeviceBindings& b) {
   }
   const int64_t count = SelectionRow{}.Ulong(1);
   EXECSQL(BindingsOf(kind, "select ini.ID_ECR, ini.P2", computer));
-  int32_t answer = 1;
-  if (count >= 1) {
-    if (ReadRow()) {
-      const SelectionRow row;
-      b.id1 = row.Ulong(1);
-      b.on1 = row.Real(2) == 1 ? 1 : 0;
-    } else {
-      answer = 0;
+  // The first two rows as the database returns them; further rows are not read.
+  uint32_t* const ids[] = {&b.id1, &b.id2};
+  uint32_t* const ons[] = {&b.on1, &b.on2};
+  for (int64_t k = 0; k < 2 && k < count; ++k) {
+    if (!ReadRow()) {
+      CLOSESQL();
+      return 0;
     }
-  }
-  if (answer == 1 && count >= 2) {
-    if (ReadRow()) {
-      const SelectionRow row;
-      b.id2 = row.Ulong(1);
-      b.on2 = row.Real(2) == 1 ? 1 : 0;
-    } else {
-      answer = 0;
-    }
+    const SelectionRow row;
+    *ids[k] = row.Ulong(1);
+    *ons[k] = row.Real(2) == 1 ? 1 : 0;
   }
   CLOSESQL();
-  return answer;
+  return 1;
 }
 
 DeviceBindings LoadDeviceSetup(const SetupDeviceKind& kind, SCANER_SETUP* setup1, SCANER_SETUP* setup2) {
