@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   kv::host::AddDatabaseCommands(app, context);
   kv::host::AddDemoCommand(app, context);
   kv::host::AddReceiptCommand(app, context);
+  kv::host::AddScanCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

@@ -4,13 +4,24 @@
 
 #include "common/krvrun.h"
 #include "common/temra_files.h"
+#include "devices/barcode/weighed_codes.h"
 
 namespace kv::scan {
 namespace {
 
+// The library's load builds its objects and starts with no weighted-barcode definitions; its
+// unload releases both.
+struct ScanModule {
+  ScanModule() { ClearWeighedCodeQueue(); }
+  ~ScanModule() { FreeWeighedCodeQueue(); }
+  ScanModule(const ScanModule&) = delete;
+  ScanModule& operator=(const ScanModule&) = delete;
+  LibraryObjects objects;
+};
+
 LibraryObjects& Objects() {
-  static LibraryObjects objects;
-  return objects;
+  static ScanModule module;
+  return module.objects;
 }
 
 // The calling thread's error-status object, bound to the own error object.

@@ -72,8 +72,10 @@ void PrintTo(const ExportList& list, std::ostream* out) { *out << list.name; }
 const ExportList kLists[] = {
     {"kvscan", KV_LIBKVSCAN_PATH,
      {"KVSCAN:INIT", "KVSCAN:KILL", "GETDEFAULTDEVICE", "SWITCHONDEVICE", "SWITCHOFFDEVICE", "ECRBRWOPEN",
-      "ECRBRWCLOSE", "ISECRBRWOPEN", "ECRBRWMSG", "ECR_GETDESCTYPE",
-      "COMPORT_BRW"},
+      "ECRBRWCLOSE", "ISECRBRWOPEN", "ECRBRWMSG", "ECR_GETDESCTYPE", "COMPORT_BRW", "SCALEELOADSETUP", "ISSCALEERUN",
+      "SCALEESETUP", "SCANERLOADSETUP", "ISSCANERRUN", "SCANERSETUP", "SETBARCODE", "XSETBARCODE", "GETBARCODE",
+      "SETTHREADBARCODE", "GETTHREADBARCODE", "ONSCANERINIT", "ONSCANERSETUP", "ONSCANEREVENT", "ONSCANERCLOSE",
+      "GETBARCODEINFO", "KONFKODKRESKOWYWAGOWY_BRW"},
      {"kv::scan::WindowBase::*", "typeinfo for kv::scan::WindowBase", "typeinfo name for kv::scan::WindowBase",
       "vtable for kv::scan::WindowBase", "kv::scan::KeyNavigationClass::*",
       "typeinfo for kv::scan::KeyNavigationClass", "typeinfo name for kv::scan::KeyNavigationClass",

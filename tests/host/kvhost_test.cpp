@@ -38,7 +38,7 @@ class Kvhost : public ::testing::Test {
   }
 
   // Runs kvhost with the arguments; the environment keeps it away from the user's own folders.
-  Outcome Run(std::vector<std::string> args) {
+  Outcome Run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {KVHOST_PATH, "--db", db_});
     std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"};
     auto dropped = [](const std::string& entry) {
@@ -53,6 +53,9 @@ class Kvhost : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string inputFile = dir_ + "/input.txt";
+    if (!input.empty() && (std::ofstream(inputFile) << input))
+      posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -183,6 +186,37 @@ TEST_F(Kvhost, FaultOptionHoldsForOneRunOnEitherPrinter) {
   EXPECT_NE(o.exit, 0);
   EXPECT_TRUE(Has(o.out, "not a printer fault: end:late")) << o.out;
   EXPECT_TRUE(Has(Run({"demo", "--help"}).out, "--fault"));
+}
+
+TEST_F(Kvhost, ScanPairsAWeightWithTheArticleScannedAfterIt) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string article = Sql("select KOD_KRESKOWY from ARTYKUL where ID_ARTYKULU = 77").substr(13, 13);
+  const Outcome o = Run({"scan", "2700000012508", article, "77777775"});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Scanner 3: Czytnik kk ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "COM2 (not opened")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Code 1: 2700000012508\n   mailbox: SETBARCODE answered 1; GETBARCODE answered 1, taken "
+                         "\"2700000012508\"\n   GETBARCODEINFO answered 0"))
+      << o.out;
+  EXPECT_TRUE(Has(o.out, "beep: yes; scan mode: \"Wprowadzanie ilość na pozycje\"; key fed: none"));
+  EXPECT_TRUE(Has(o.out, "== Code 2: " + article));
+  EXPECT_TRUE(Has(o.out, "NTYPE 2 (weight), NPLU 77, NQUANTITY 1.25, NAMOUNT 0")) << o.out;
+  EXPECT_TRUE(Has(o.out, "scan mode: \"Tryb pracy: normalny\"; key fed: F7 (118)")) << o.out;
+}
+
+TEST_F(Kvhost, ScanTakesCodesFromStandardInputAndThePositionsPlu) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  Outcome o = Run({"scan", "-", "--position-plu", "42"}, "2700000005003\r\n\n  590123000005903  \n");
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "NTYPE 2 (weight), NPLU 42, NQUANTITY 0.5")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Code 2:   590123000005903  ")) << o.out;
+  EXPECT_TRUE(Has(o.out, "code written back \"5901230000059\"")) << "the 15 digits cut to the article's 13";
+  EXPECT_TRUE(Has(o.out, "NTYPE 2 (weight), NPLU 5, NQUANTITY 3")) << o.out;
+  EXPECT_FALSE(Has(o.out, "== Code 3"));
+
+  o = Run({"scan", "-"}, "\n");
+  EXPECT_EQ(o.exit, 1);
+  EXPECT_TRUE(Has(o.out, "No codes to scan.")) << o.out;
 }
 
 }  // namespace

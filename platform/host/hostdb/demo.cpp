@@ -542,6 +542,10 @@ class DemoBuilder {
     script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("27", 13, 2, 4, "27TTTTVWWWWWK", 1, demo::kCompanyId));
     script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("28", 13, 2, 5, "28TTTTTWWWWWK", 1, demo::kCompanyId));
     script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("23", 13, 3, 4, "23TTTTVCCCCCK", 1, demo::kCompanyId));
+    // For KodWIloscZnakowPLU "X": 14-digit codes of 98 become 13-digit codes of 29; 26 is switched off.
+    script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("29", 13, 2, 4, "29TTTTVWWWWWK", 1, demo::kCompanyId));
+    script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("98", 14, 2, 4, "98TTTTVVWWWWWK", 1, demo::kCompanyId));
+    script_.Insert("KOD_KRESKOWY_WAGOWY", columns, Tuple("26", 13, 2, 4, "26TTTTVWWWWWK", 0, demo::kCompanyId));
   }
 
   static int64_t CategoryId(int64_t warehouse, int slot) {
