@@ -159,8 +159,9 @@ void ResultFile::StoreColumn(std::size_t index) const {
   char* slot = record_.get() + index * kColumnBytes;
   if (n > 0) std::memcpy(slot, text.data(), n);
   const std::size_t old = lengths_[index];
-  // Zero what is left of a longer earlier text and the terminator.
-  std::memset(slot + n, 0, old > n ? old - n + 1 : 1);
+  // Zero what is left of a longer earlier text, and the terminator.
+  if (old > n) std::memset(slot + n + 1, 0, old - n);
+  slot[n] = '\0';
   lengths_[index] = static_cast<uint16_t>(n);
   storedRow_[index] = row_;
 }
