@@ -166,6 +166,18 @@ KV_EXPORT double POBIERZSTAWKEVAT(std::string_view symbol);
 // nullopt) from a real 0 %. Leaves VAX and the error state alone.
 KV_EXPORT std::optional<double> FindVatRate(std::string_view symbol);
 
+// While one lives on the calling thread, FindVatRate (and POBIERZSTAWKEVAT) asks the database
+// once per symbol and keeps the answer: the rate table does not change for the length of a
+// receipt, whose lines look up a handful of symbols hundreds of times. Scopes nest; the rates
+// are forgotten when the outermost one ends.
+class KV_EXPORT VatRateScope {
+ public:
+  VatRateScope();
+  ~VatRateScope();
+  VatRateScope(const VatRateScope&) = delete;
+  VatRateScope& operator=(const VatRateScope&) = delete;
+};
+
 // Host day numbers count 36163 days more than the database's day numbers.
 inline constexpr int32_t kHostDayOffset = 36163;
 

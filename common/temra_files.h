@@ -18,6 +18,11 @@ class ErrorClass;
 // A SQL result file: the record holds the columns of the current row as UTF-8 texts of at most
 // 1000 bytes (cut at a whole character), NUL-terminated, column k at byte (k - 1) * 1001. The
 // bytes after a column's text are zero.
+//
+// A column is copied into the record when it is read (Column), not as the row comes: a reader
+// of three columns of a wide row pays for three. Once Record() has handed out the bytes, every
+// row is copied whole as it comes, since its reader may look at any byte at any time. After
+// the last row (a row step that found none) the record keeps the columns that were read.
 class KV_EXPORT ResultFile {
  public:
   static constexpr int kColumns = 128;
@@ -51,19 +56,27 @@ class KV_EXPORT ResultFile {
   std::string_view Column(int k) const;
   int ColumnCount() const { return columnCount_; }  // of the open statement
   std::string ColumnName(int k) const;
-  const char* Record() const { return record_.get(); }
+  // The whole record, every column of the current row in it.
+  const char* Record() const;
 
   // Used by the runtime when the thread's connection goes away.
   void ReleaseCursor();
 
  private:
   void StoreRow();
+  // Copies the current row's columns not copied yet.
+  void StorePending() const;
+  void StoreColumn(std::size_t index) const;
 
   std::string name_;
   ErrorClass* error_ = nullptr;
   bool open_ = false;
-  std::unique_ptr<char[]> record_;
-  std::vector<uint16_t> lengths_;  // bytes of each column's text in the record
+  // The record is filled as it is read, from const readers too.
+  mutable std::unique_ptr<char[]> record_;
+  mutable std::vector<uint16_t> lengths_;  // bytes of each column's text in the record
+  mutable std::vector<uint32_t> storedRow_;  // the row whose text each column holds
+  uint32_t row_ = 0;  // counts the rows stepped to; 0 is no row
+  mutable bool wholeRows_ = false;  // Record() was handed out: rows are copied whole
   struct State;
   std::unique_ptr<State> state_;
   int columnCount_ = 0;

@@ -1,25 +1,16 @@
 // Reading 100,000 articles through the selection protocol (count, select, get-item into an
-// ECR_PLU) against SQLite stepping the same translated data statement and filling the same
-// record.
+// ECR_PLU) against the yardstick doing the same: the count statement stepped, then the data
+// statement stepped and the same record filled with the same conversions.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "bench/support/bench_warehouse.h"
+#include "bench/support/rounds.h"
+#include "bench/support/yardstick.h"
 #include "common/krvrun.h"
 #include "devices/exchange/exchange_records.h"
 #include "devices/exchange/selection.h"
-#include "platform/host/hostdb/hostdb.h"
-#include "platform/host/sql/connection.h"
-#include "platform/host/sql/translator.h"
 
 namespace {
 
@@ -33,63 +24,52 @@ const kv::bench::BenchWarehouse& TheWarehouse() {
   return warehouse;
 }
 
-void BM_SelectGetItem(benchmark::State& state) {
+bool SelectThroughProtocol(const std::string& count) {
+  const int32_t n = kv::Selection::Select(count, kQuery);
+  if (n != kArticles) return false;
+  kv::ECR_PLU plu{};
+  for (int32_t i = 0; i < n; ++i) {
+    kv::Selection::GetItem([&](const kv::SelectionRow& row) {
+      plu.NPLU = row.Ulong(2);
+      row.CString(3, plu.CBARCODE);
+      row.CString(4, plu.CNAME);
+      plu.NPRICE = row.Real(5);
+    });
+  }
+  kv::Selection::Close();
+  benchmark::DoNotOptimize(plu);
+  return true;
+}
+
+bool SelectThroughYardstick(kv::bench::YardstickStatement& count, kv::bench::YardstickStatement& data) {
+  if (!count.Step()) return false;
+  const uint32_t n = kv::ToUlong(count.Text(0));
+  while (count.Step()) {
+  }
+  if (n != static_cast<uint32_t>(kArticles)) return false;
+  kv::ECR_PLU plu{};
+  while (data.Step()) {
+    plu.NPLU = kv::ToUlong(data.Text(1));
+    kv::ToCString(plu.CBARCODE, data.Text(2));
+    kv::ToCString(plu.CNAME, data.Text(3));
+    plu.NPRICE = kv::ToReal(data.Text(4));
+  }
+  benchmark::DoNotOptimize(plu);
+  return true;
+}
+
+void BM_SelectGetItemAgainstSqlite(benchmark::State& state) {
   kv::SetDatabasePath(TheWarehouse().path());
   const std::string count = kv::Selection::CountOf(kQuery);
-  int64_t rows = 0;
-  for (auto _ : state) {
-    const int32_t n = kv::Selection::Select(count, kQuery);
-    if (n != kArticles) {
-      state.SkipWithError("count");
-      break;
-    }
-    kv::ECR_PLU plu{};
-    for (int32_t i = 0; i < n; ++i) {
-      kv::Selection::GetItem([&](const kv::SelectionRow& row) {
-        plu.NPLU = row.Ulong(2);
-        row.CString(3, plu.CBARCODE);
-        row.CString(4, plu.CNAME);
-        plu.NPRICE = row.Real(5);
-      });
-      ++rows;
-    }
-    kv::Selection::Close();
-    benchmark::DoNotOptimize(plu);
-  }
-  state.SetItemsProcessed(rows);
+  kv::bench::Yardstick yardstick(TheWarehouse().path());
+  kv::bench::YardstickStatement countStmt(yardstick, count);
+  kv::bench::YardstickStatement dataStmt(yardstick, kQuery);
+  kv::bench::RunRounds(state, {"selection", [&] { return SelectThroughProtocol(count); }},
+                       {"sqlite", [&] { return SelectThroughYardstick(countStmt, dataStmt); }});
+  state.SetItemsProcessed(state.iterations() * kArticles);
   kv::CloseThreadConnection();
 }
-
-// SQLite itself on the statement the runtime runs, filling the record the same way.
-void BM_RawSqlite(benchmark::State& state) {
-  const kv::bench::RawStatement raw(TheWarehouse().path(), kQuery);
-  if (!raw.error().empty()) {
-    state.SkipWithError(raw.error().c_str());
-    return;
-  }
-  sqlite3_stmt* stmt = raw.get();
-  auto text = [&](int k) {
-    return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
-                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, k)));
-  };
-  int64_t rows = 0;
-  for (auto _ : state) {
-    kv::ECR_PLU plu{};
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      plu.NPLU = kv::ToUlong(text(1));
-      kv::ToCString(plu.CBARCODE, text(2));
-      kv::ToCString(plu.CNAME, text(3));
-      plu.NPRICE = kv::ToReal(text(4));
-      ++rows;
-    }
-    sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(plu);
-  }
-  state.SetItemsProcessed(rows);
-}
-
-BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectGetItem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectGetItemAgainstSqlite)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

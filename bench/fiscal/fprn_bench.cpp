@@ -1,5 +1,7 @@
 // A 250-line bill through the device object against the simulated printer, pacing off:
-// through the local server, and through kvprinterd on loopback.
+// through the local server and through kvprinterd on loopback, in interleaved rounds. CPU is
+// the whole process's (the local server's workers included) and, for the remote side,
+// kvprinterd's as well.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/rounds.h"
 #include "fiscal/device/fprn_class.h"
 #include "common/decimal.h"
 #include "common/text.h"
@@ -56,6 +59,7 @@ class Daemon {
     }
   }
   const std::string& Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -71,14 +75,8 @@ bool Wait(kv::FPrnClass& device) {
   return device.Error() == 0;
 }
 
-void RunBills(benchmark::State& state, kv::FPrnClass& device) {
-  if (device.Create(0) != 1) {
-    state.SkipWithError("bind failed");
-    return;
-  }
-  kv::FPrnBillClass bill;
+void FillBill(kv::FPrnBillClass& bill) {
   bill.Init(250);
-  kv::Decimal sum;
   for (int i = 0; i < 250; ++i) {
     BILL_ITEM item{};
     kv::PutCString(item.CNAME, "Artykuł numer " + std::to_string(i + 1));
@@ -88,43 +86,54 @@ void RunBills(benchmark::State& state, kv::FPrnClass& device) {
     item.NBRUTTO = item.NXBRUTTO = kv::RoundAmount(2 * (1.25 + i % 7));
     kv::PutCString(item.CUNIT, "szt");
     bill.Add(item);
-    sum += kv::Decimal::FromDouble(item.NXBRUTTO);
   }
+}
+
+BILL_TOTAL TotalOf(const kv::FPrnBillClass& bill) {
+  kv::Decimal sum;
+  for (uint32_t i = 0; i < bill.M_NCNTITEMS(); ++i) sum += kv::Decimal::FromDouble(bill.M_NADDRESS()[i].NXBRUTTO);
   BILL_TOTAL total{};
   total.NTOTAL = total.NXTOTAL = total.NCASH = sum.ToDouble();
   kv::PutCString(total.CPAYMENT, "gotówka");
-  for (auto _ : state) {
-    if (device.OpenBill(bill) != 1 || !Wait(device) || device.EndBill(total) != 1 || !Wait(device)) {
-      state.SkipWithError(device.ErrMsg().c_str());
-      break;
-    }
+  return total;
+}
+
+bool PrintBill(kv::FPrnClass& device, kv::FPrnBillClass& bill, const BILL_TOTAL& total) {
+  return device.OpenBill(bill) == 1 && Wait(device) && device.EndBill(total) == 1 && Wait(device);
+}
+
+void BM_Bill250RemoteAgainstLocal(benchmark::State& state) {
+  auto localDir = FreshState("local");
+  kv::FPrnClass local;
+  local.M_NTYPE = 204;
+  const bool localBound = local.Create(0) == 1;
+  auto remoteDir = FreshState("remote");
+  Daemon daemon(remoteDir);
+  kv::FPrnClass remote;
+  remote.M_NTYPE = 204;
+  remote.M_LREMOTEFPRN = 1;
+  remote.M_CNETWORKADDRESS = "127.0.0.1";
+  remote.M_CENDPOINT = daemon.Port();
+  if (!localBound || remote.Create(0) != 1) {
+    state.SkipWithError("bind failed");
+    return;
   }
-  state.SetItemsProcessed(state.iterations() * 250);
-  device.Delete();
+  kv::FPrnBillClass bill;
+  FillBill(bill);
+  const BILL_TOTAL total = TotalOf(bill);
+  const pid_t server = daemon.Pid();
+  kv::bench::RunRounds(
+      state,
+      {"remote", [&] { return PrintBill(remote, bill, total); },
+       [server] { return kv::bench::ProcessCpuSeconds() + kv::bench::ProcessCpuSeconds(server); }},
+      {"local", [&] { return PrintBill(local, bill, total); }});
+  state.SetItemsProcessed(state.iterations() * 500);
+  local.Delete();
+  remote.Delete();
+  std::filesystem::remove_all(localDir);
+  std::filesystem::remove_all(remoteDir);
 }
-
-void BM_Bill250Local(benchmark::State& state) {
-  auto dir = FreshState("local");
-  kv::FPrnClass device;
-  device.M_NTYPE = 204;
-  RunBills(state, device);
-  std::filesystem::remove_all(dir);
-}
-
-void BM_Bill250Loopback(benchmark::State& state) {
-  auto dir = FreshState("remote");
-  Daemon daemon(dir);
-  kv::FPrnClass device;
-  device.M_NTYPE = 204;
-  device.M_LREMOTEFPRN = 1;
-  device.M_CNETWORKADDRESS = "127.0.0.1";
-  device.M_CENDPOINT = daemon.Port();
-  RunBills(state, device);
-  std::filesystem::remove_all(dir);
-}
-
-BENCHMARK(BM_Bill250Local)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bill250Loopback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bill250RemoteAgainstLocal)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

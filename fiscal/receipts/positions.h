@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fprn_records.h"
+#include "common/krvrun.h"
 #include "fiscal/device/fprn_bill.h"
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/receipts/document.h"
@@ -111,6 +112,7 @@ class PositionConverter {
   std::vector<std::string> prepaid_;
   uint32_t offered_ = 0;
   Decimal lastRabat2_;
+  VatRateScope vatRates_;  // a receipt's lines ask for a few rates many times
 };
 
 // The warning for a VAT code that has no rate.

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_warehouse.h"
+#include "bench/support/rounds.h"
+#include "bench/support/yardstick.h"
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/translator.h"
 
@@ -52,60 +54,42 @@ void BM_TranslateCached(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateCached);
 
-// Reading rows: the cursor against SQLite's own stepping, both taking every column's text.
+// Reading rows: the cursor against the yardstick, both taking every column's text, on one file
+// whose table declares the host collation.
 constexpr int kRows = 20000;
-const char* const kSelect = "select ID, NAZWA, KOD, CENA, ZMIENIONO from ARTYKUL";
+const char* const kSelect = "select ID, NAZWA, KOD, CENA, ZMIENIONO from TOWAR";
 
-void Fill(kv::sql::Connection& db) {
-  db.ExecuteScript(
-      "create table ARTYKUL (ID integer primary key, NAZWA varchar(60) collate KVHOST, KOD varchar(20), "
+void BM_CursorStepAgainstSqlite(benchmark::State& state) {
+  kv::bench::BenchWarehouse file(0);
+  auto db = kv::sql::OpenSqlite(file.path());
+  db->ExecuteScript(
+      "create table TOWAR (ID integer primary key, NAZWA varchar(60) collate KVHOST, KOD varchar(20) collate KVHOST, "
       "CENA real, ZMIENIONO datetime);"
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
-      "insert into ARTYKUL select i, 'Artykuł numer ' || i, '590' || (1000000000 + i), i * 0.37, 45000 + i / 7.0 from n;");
-}
-
-void BM_CursorStep(benchmark::State& state) {
-  auto db = kv::sql::OpenSqlite(":memory:");
-  Fill(*db);
-  for (auto _ : state) {
+      "insert into TOWAR select i, 'Artykuł numer ' || i, '590' || (1000000000 + i), i * 0.37, 45000 + i / 7.0 from n;");
+  kv::bench::Yardstick yardstick(file.path());
+  kv::bench::YardstickStatement stmt(yardstick, kSelect);
+  auto cursor = [&] {
     auto c = db->Query(kSelect);
     size_t bytes = 0;
-    while (c->Next())
+    int rows = 0;
+    for (; c && c->Next(); ++rows)
       for (int i = 0; i < 5; ++i) bytes += c->ColumnText(i).size();
     benchmark::DoNotOptimize(bytes);
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-BENCHMARK(BM_CursorStep);
-
-void BM_RawSqliteStep(benchmark::State& state) {
-  auto db = kv::sql::OpenSqlite(":memory:");
-  Fill(*db);
-  // The same data through a bare handle of its own.
-  sqlite3* raw = nullptr;
-  sqlite3_open(":memory:", &raw);
-  sqlite3_exec(raw,
-               "create table ARTYKUL (ID integer primary key, NAZWA varchar(60), KOD varchar(20), CENA real, ZMIENIONO datetime);"
-               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
-               "insert into ARTYKUL select i, 'Artykuł numer ' || i, '590' || (1000000000 + i), i * 0.37, 45000 + i / 7.0 from n;",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(raw, kSelect, -1, &stmt, nullptr);
-  for (auto _ : state) {
+    return rows == kRows;
+  };
+  auto raw = [&] {
     size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int i = 0; i < 5; ++i) {
-        sqlite3_column_text(stmt, i);
-        bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, i));
-      }
-    sqlite3_reset(stmt);
+    int rows = 0;
+    for (; stmt.Step(); ++rows)
+      for (int i = 0; i < 5; ++i) bytes += stmt.Text(i).size();
     benchmark::DoNotOptimize(bytes);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(raw);
+    return rows == kRows;
+  };
+  kv::bench::RunRounds(state, {"cursor", cursor}, {"sqlite", raw});
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_RawSqliteStep);
+BENCHMARK(BM_CursorStepAgainstSqlite)->Iterations(40);
 
 }  // namespace
 

@@ -78,10 +78,11 @@ int32_t POBIERZFORMATNUMERACJI(uint8_t documentClass, int32_t typeId, int32_t se
 
 double POBIERZSTAWKEVAT(std::string_view symbol) { return FindVatRate(symbol).value_or(0.0); }
 
-std::optional<double> FindVatRate(std::string_view symbol) {
+namespace {
+
+std::optional<double> QueryVatRate(const std::string& symbol) {
   try {
-    std::optional<std::string> rate = QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " +
-                                                 SqlText(TrimRight(symbol)));
+    std::optional<std::string> rate = QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " + SqlText(symbol));
     if (!rate) return std::nullopt;
     // A NULL or a text that is no number is no rate either.
     const std::string text = Trim(*rate);
@@ -93,6 +94,25 @@ std::optional<double> FindVatRate(std::string_view symbol) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<double> FindVatRate(std::string_view symbol) {
+  const std::string trimmed = TrimRight(symbol);
+  runtime::ThreadState& t = runtime::Thread();
+  if (t.vatRateScopes == 0) return QueryVatRate(trimmed);
+  if (auto kept = t.vatRates.find(trimmed); kept != t.vatRates.end()) return kept->second;
+  const std::optional<double> rate = QueryVatRate(trimmed);
+  t.vatRates.emplace(trimmed, rate);
+  return rate;
+}
+
+VatRateScope::VatRateScope() { ++runtime::Thread().vatRateScopes; }
+
+VatRateScope::~VatRateScope() {
+  runtime::ThreadState& t = runtime::Thread();
+  if (--t.vatRateScopes == 0) t.vatRates.clear();
 }
 
 double WAL_POBIERZPRZELICZNIK(std::string_view symbol, std::string_view /*table*/, int32_t hostDay) {

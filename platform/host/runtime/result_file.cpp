@@ -27,12 +27,14 @@ struct ResultFile::State {
   std::unique_ptr<sql::Cursor> cursor;
   bool done = false;  // the rows are read; the cursor is never stepped again
   std::string failure;  // why the rows ended, when they ended on a failure
+  bool onRow = false;  // the cursor stands on the row the record is filled from
 };
 
 ResultFile::ResultFile(std::string name)
     : name_(std::move(name)),
       record_(std::make_unique<char[]>(kRecordBytes)),
       lengths_(kColumns, 0),
+      storedRow_(kColumns, 0),
       state_(std::make_unique<State>()) {}
 
 ResultFile::~ResultFile() = default;
@@ -49,9 +51,12 @@ bool ResultFile::HasRows() const { return state_->cursor != nullptr; }
 void ResultFile::Clear() {
   std::memset(record_.get(), 0, kRecordBytes);
   std::fill(lengths_.begin(), lengths_.end(), uint16_t{0});
+  std::fill(storedRow_.begin(), storedRow_.end(), row_);  // the row not read yet reads empty
 }
 
 void ResultFile::ReleaseCursor() {
+  StorePending();  // the record keeps its last row
+  state_->onRow = false;
   state_->cursor.reset();
   state_->done = false;
   state_->failure.clear();
@@ -111,7 +116,9 @@ bool ResultFile::Next() {
     return false;
   }
   try {
+    state_->onRow = false;
     if (!cursor->Next()) {
+      StorePending();  // what was never read of the last row reads empty, not an older row
       state_->done = true;
       if (cursor->Failed()) {
         state_->failure = cursor->ErrorText();
@@ -131,32 +138,45 @@ bool ResultFile::Next() {
 }
 
 void ResultFile::StoreRow() {
-  sql::Cursor& cursor = *state_->cursor;
-  const int columns = columnCount_ < kColumns ? columnCount_ : kColumns;
-  char* record = record_.get();
-  for (int k = 0; k < columns; ++k) {
-    std::string_view text = cursor.ColumnText(k);
-    std::size_t n = CutLength(text);
-    char* slot = record + static_cast<std::size_t>(k) * kColumnBytes;
-    if (n > 0) std::memcpy(slot, text.data(), n);
-    std::size_t old = lengths_[static_cast<std::size_t>(k)];
-    // Zero what is left of a longer earlier text and the terminator.
-    std::memset(slot + n, 0, old > n ? old - n + 1 : 1);
-    lengths_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(n);
+  state_->onRow = true;
+  if (++row_ == 0) {  // counted round: no column may look stored
+    row_ = 1;
+    std::fill(storedRow_.begin(), storedRow_.end(), 0u);
   }
-  // The columns beyond this row's, left by a row of a wider statement, read empty.
-  for (int k = columns; k < kColumns; ++k) {
-    uint16_t& old = lengths_[static_cast<std::size_t>(k)];
-    if (old == 0) continue;
-    std::memset(record + static_cast<std::size_t>(k) * kColumnBytes, 0, old);
-    old = 0;
-  }
+  if (wholeRows_) StorePending();
+}
+
+void ResultFile::StorePending() const {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kColumns); ++k)
+    if (storedRow_[k] != row_) StoreColumn(k);
+}
+
+void ResultFile::StoreColumn(std::size_t index) const {
+  std::string_view text;
+  // Columns beyond this row's, left by a row of a wider statement, read empty.
+  if (state_->onRow && index < static_cast<std::size_t>(columnCount_)) text = state_->cursor->ColumnText(static_cast<int>(index));
+  const std::size_t n = CutLength(text);
+  char* slot = record_.get() + index * kColumnBytes;
+  if (n > 0) std::memcpy(slot, text.data(), n);
+  const std::size_t old = lengths_[index];
+  // Zero what is left of a longer earlier text, and the terminator.
+  if (old > n) std::memset(slot + n + 1, 0, old - n);
+  slot[n] = '\0';
+  lengths_[index] = static_cast<uint16_t>(n);
+  storedRow_[index] = row_;
 }
 
 std::string_view ResultFile::Column(int k) const {
   if (k < 1 || k > kColumns) return {};
   const std::size_t index = static_cast<std::size_t>(k - 1);
+  if (storedRow_[index] != row_) StoreColumn(index);
   return std::string_view(record_.get() + index * kColumnBytes, lengths_[index]);
+}
+
+const char* ResultFile::Record() const {
+  wholeRows_ = true;
+  StorePending();
+  return record_.get();
 }
 
 std::string ResultFile::ColumnName(int k) const {

@@ -1,5 +1,6 @@
 #include "platform/host/runtime/thread_state.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 
@@ -13,11 +14,21 @@ namespace {
 
 std::mutex pathMutex;
 std::string databasePath;  // the process's database, set by the host program
+// Counts the settings of the path, so a thread tells a changed path without the lock: every
+// statement asks for its connection.
+std::atomic<uint64_t> pathVersion{1};
 
 std::once_flag hostObjectsOnce;
 
 std::string CurrentPath() {
   std::lock_guard lock(pathMutex);
+  return databasePath;
+}
+
+// The path and the version it was set with, read together.
+std::string CurrentPath(uint64_t& version) {
+  std::lock_guard lock(pathMutex);
+  version = pathVersion.load(std::memory_order_relaxed);
   return databasePath;
 }
 
@@ -40,8 +51,11 @@ ThreadState& Thread() {
 
 sql::Connection* Connection() {
   ThreadState& t = Thread();
-  std::string path = CurrentPath();
-  if (t.db && t.dbPath == path) return t.db.get();
+  if (t.db && t.dbPathVersion == pathVersion.load(std::memory_order_acquire)) return t.db.get();
+  uint64_t version = 0;
+  std::string path = CurrentPath(version);
+  t.dbPathVersion = version;
+  if (t.db && t.dbPath == path) return t.db.get();  // set again to the same file
   t.ReleaseCursors();
   t.db.reset();
   t.dbPath.clear();
@@ -72,7 +86,12 @@ void SetError(int code, std::string text, int native) {
   t.nativeCode = native;
 }
 
-void ClearError() { SetError(0, {}, 0); }
+// Runs after every row: a state that is clear already is left as it is.
+void ClearError() {
+  ThreadState& t = Thread();
+  if (t.errorCode == 0 && t.nativeCode == 0 && t.errorText.empty()) return;
+  SetError(0, {}, 0);
+}
 
 void Log(std::string_view statement) {
   ThreadState& t = Thread();
@@ -142,6 +161,7 @@ namespace kv {
 void SetDatabasePath(std::string path) {
   std::lock_guard lock(runtime::pathMutex);
   runtime::databasePath = std::move(path);
+  runtime::pathVersion.fetch_add(1, std::memory_order_release);
 }
 
 std::string DatabasePath() { return runtime::CurrentPath(); }

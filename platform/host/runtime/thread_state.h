@@ -25,11 +25,16 @@ struct ThreadState {
   std::unique_ptr<sql::Connection> db;
   std::string dbPath;
   uint64_t dbOpening = 0;  // counts the openings, so a holder of the old one can tell
+  uint64_t dbPathVersion = 0;  // of the process's path when it was last looked at
 
   int errorCode = 0;
   std::string errorText;
   int nativeCode = 0;
   int64_t changedRows = 0;
+
+  // The VAT rates kept while a VatRateScope is open, by trimmed symbol.
+  int vatRateScopes = 0;
+  std::map<std::string, std::optional<double>, std::less<>> vatRates;
 
   bool logOn = false;
   std::vector<std::string> log;

@@ -1,6 +1,7 @@
 #include "platform/host/sql/datetime.h"
 
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -123,15 +124,12 @@ CivilDateTime CivilFromDayNumber(double dayNumber) {
   return t;
 }
 
-void FormatDateTime(double dayNumber, std::string& out) {
-  if (!InDateRange(dayNumber)) {
-    FormatReal(dayNumber, out);
-    return;
-  }
+std::string_view FormatDateTime(double dayNumber, char* buf) {
+  if (!InDateRange(dayNumber)) return FormatReal(dayNumber, buf);
   CivilDateTime t = CivilFromDayNumber(dayNumber);
   // By hand: this runs for every date of every row read.
-  char buf[24] = "0000-00-00 00:00:00.000";
-  auto put = [&buf](int pos, int digits, int value) {
+  std::memcpy(buf, "0000-00-00 00:00:00.000", 23);
+  auto put = [buf](int pos, int digits, int value) {
     for (int i = digits - 1; i >= 0; --i) {
       buf[pos + i] = static_cast<char>('0' + value % 10);
       value /= 10;
@@ -144,7 +142,12 @@ void FormatDateTime(double dayNumber, std::string& out) {
   put(14, 2, t.minute);
   put(17, 2, t.second);
   put(20, 3, t.millisecond);
-  out.assign(buf, 23);
+  return {buf, 23};
+}
+
+void FormatDateTime(double dayNumber, std::string& out) {
+  char buf[kNumberChars];
+  out = FormatDateTime(dayNumber, buf);
 }
 
 std::string FormatDateTime(double dayNumber) {

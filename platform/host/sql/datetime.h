@@ -32,6 +32,8 @@ KV_EXPORT CivilDateTime CivilFromDayNumber(double dayNumber);
 // (which the host database never holds) is written as the number it is.
 KV_EXPORT std::string FormatDateTime(double dayNumber);
 KV_EXPORT void FormatDateTime(double dayNumber, std::string& out);
+// The same into a buffer of kNumberChars (values.h); the text lives in buf.
+KV_EXPORT std::string_view FormatDateTime(double dayNumber, char* buf);
 
 // Reads the date texts the database accepts: "yyyy-mm-dd", "yyyymmdd", "dd.mm.yyyy", each
 // with an optional time "hh:mm[:ss[.fff]]" after a blank or a 'T'. An empty or blank text is

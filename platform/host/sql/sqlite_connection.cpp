@@ -14,6 +14,8 @@
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/functions.h"
+#include "platform/host/sql/row_spill.h"
+#include "platform/host/sql/sqlite_handle.h"
 #include "platform/host/sql/sqlite_hooks.h"
 #include "platform/host/sql/translator.h"
 #include "platform/host/sql/unicode.h"
@@ -111,18 +113,17 @@ class StatementCache {
 class SqliteCursor;
 
 struct Core {
-  HostFunctionState functions;  // used by the handle: outlives it
-  sqlite3* db = nullptr;
+  explicit Core(std::unique_ptr<SqliteHandle> h) : handle(std::move(h)), db(handle->db) {}
+  std::unique_ptr<SqliteHandle> handle;
+  sqlite3* db;
   StatementCache statements;
   int errorCode = 0;
   std::string errorText;
   int64_t changedRows = 0;
   std::vector<SqliteCursor*> openCursors;  // cursors still reading from the handle
 
-  ~Core() {
-    statements.Clear();
-    if (db) sqlite3_close(db);  // every cursor is gone (they hold the core), so nothing is left open
-  }
+  // Every cursor is gone (they hold the core): the statements go before the handle closes.
+  ~Core() { statements.Clear(); }
 
   void SetError(int code, std::string text) {
     errorCode = code == 0 ? SQLITE_ERROR : code;
@@ -130,6 +131,7 @@ struct Core {
   }
   void SetSqliteError() { SetError(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
   void ClearError() {
+    if (errorCode == 0 && errorText.empty()) return;
     errorCode = 0;
     errorText.clear();
   }
@@ -150,8 +152,8 @@ struct Core {
   }
 
   // Open cursors hold the snapshot their reading began on; a write needs the newest one.
-  // When another connection wrote in between, the cursors read the rest of their rows into
-  // memory and let go, and the write can go ahead.
+  // When another connection wrote in between, the cursors move the rest of their rows to a
+  // temporary file and let go, and the write can go ahead.
   bool CanRetryAfterStaleSnapshot(int rc) const {
     return rc == SQLITE_BUSY_SNAPSHOT && !openCursors.empty() && sqlite3_get_autocommit(db);
   }
@@ -160,25 +162,15 @@ struct Core {
 
 // ---- cursors ----
 
-bool IsDateType(const char* declared) {
-  if (!declared) return false;
-  std::string t = LowerName(declared);
-  return t.find("date") != std::string::npos;
-}
-
-void FormatInteger(int64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.assign(buf, r.ptr);
-}
 
 class SqliteCursor final : public Cursor {
  public:
   SqliteCursor(std::shared_ptr<Core> core, std::string sql, sqlite3_stmt* stmt)
       : core_(std::move(core)), sql_(std::move(sql)), stmt_(stmt), columns_(sqlite3_column_count(stmt)) {
-    isDate_.resize(static_cast<size_t>(columns_));
-    scratch_.resize(static_cast<size_t>(columns_));
-    for (int i = 0; i < columns_; ++i) isDate_[static_cast<size_t>(i)] = IsDateType(sqlite3_column_decltype(stmt, i));
+    const auto n = static_cast<size_t>(columns_);
+    isDate_.resize(n);
+    for (int i = 0; i < columns_; ++i) isDate_[static_cast<size_t>(i)] = IsDateDeclType(sqlite3_column_decltype(stmt, i));
+    numbers_ = std::make_unique_for_overwrite<char[]>(n * kNumberChars);
     core_->openCursors.push_back(this);
   }
 
@@ -190,8 +182,13 @@ class SqliteCursor final : public Cursor {
 
   bool Next() override {
     if (done_) return false;
-    if (detached_) {
-      if (++row_ < static_cast<int64_t>(rows_.size())) return onRow_ = true;
+    if (spill_) {
+      if (spill_->Read(row_)) return onRow_ = true;
+      if (detachedError_ == 0 && !spill_->Error().empty()) {
+        detachedError_ = SQLITE_IOERR;
+        detachedErrorText_ = spill_->Error();
+      }
+      spill_.reset();
       Finish(detachedError_, detachedErrorText_);
       return false;
     }
@@ -202,19 +199,28 @@ class SqliteCursor final : public Cursor {
     return false;
   }
 
-  // Reads the rows not read yet (and the current one) into memory and resets the statement.
+  // Moves the rows not read yet (and the current one) to a temporary file and resets the
+  // statement; the current row is read back at once, so it reads as it did.
   void Detach() {
     if (detached_ || done_) return;
     detached_ = true;
-    if (onRow_) rows_.push_back(CurrentRow());
-    int rc;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) rows_.push_back(CurrentRow());
-    if (rc != SQLITE_DONE) {
+    spill_ = std::make_unique<RowSpill>();
+    bool ok = spill_->Open() && (!onRow_ || spill_->Write(stmt_, columns_));
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt_)) == SQLITE_ROW) ok = spill_->Write(stmt_, columns_);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
       detachedError_ = sqlite3_extended_errcode(core_->db);
       detachedErrorText_ = sqlite3_errmsg(core_->db);
     }
     sqlite3_reset(stmt_);
-    row_ = onRow_ ? 0 : -1;
+    row_.resize(static_cast<size_t>(columns_));
+    ok = ok && spill_->Rewind();
+    if (!ok && detachedError_ == 0) {
+      detachedError_ = SQLITE_IOERR;
+      detachedErrorText_ = spill_->Error();
+    }
+    // A failed spill ends the rows with its error at the next step.
+    if (onRow_ && !(ok && spill_->Read(row_))) onRow_ = false;
   }
 
   int ColumnCount() const override { return columns_; }
@@ -230,22 +236,7 @@ class SqliteCursor final : public Cursor {
   std::string_view ColumnText(int column) override {
     if (!OnRow() || !InRange(column)) return {};
     if (detached_) return CellText(column);
-    switch (sqlite3_column_type(stmt_, column)) {
-      case SQLITE_NULL: return {};
-      case SQLITE_INTEGER:
-      case SQLITE_FLOAT: {
-        std::string& out = scratch_[static_cast<size_t>(column)];
-        if (isDate_[static_cast<size_t>(column)]) FormatDateTime(sqlite3_column_double(stmt_, column), out);
-        else if (sqlite3_column_type(stmt_, column) == SQLITE_INTEGER) FormatInteger(sqlite3_column_int64(stmt_, column), out);
-        else FormatReal(sqlite3_column_double(stmt_, column), out);
-        return out;
-      }
-      default: {
-        const unsigned char* p = sqlite3_column_text(stmt_, column);
-        if (!p) return {};
-        return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
-      }
-    }
+    return SqliteCellText(stmt_, column, isDate_[static_cast<size_t>(column)], NumberBuffer(column));
   }
 
   bool ColumnIsNull(int column) override { return StoredType(column) == Value::Type::Null; }
@@ -275,6 +266,7 @@ class SqliteCursor final : public Cursor {
  private:
   bool InRange(int column) const { return column >= 0 && column < columns_; }
   bool OnRow() const { return onRow_; }
+  char* NumberBuffer(int column) { return numbers_.get() + static_cast<size_t>(column) * kNumberChars; }
 
   void Finish(int errorCode, const std::string& errorText) {
     done_ = true;
@@ -297,40 +289,17 @@ class SqliteCursor final : public Cursor {
     }
   }
 
-  std::vector<Value> CurrentRow() const {
-    std::vector<Value> row;
-    row.reserve(static_cast<size_t>(columns_));
-    for (int i = 0; i < columns_; ++i) {
-      switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_NULL: row.push_back(Value::Null()); break;
-        case SQLITE_INTEGER: row.push_back(Value::Int(sqlite3_column_int64(stmt_, i))); break;
-        case SQLITE_FLOAT: row.push_back(Value::Real(sqlite3_column_double(stmt_, i))); break;
-        default: {
-          const unsigned char* p = sqlite3_column_text(stmt_, i);
-          row.push_back(Value::Text(p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)))
-                                      : std::string()));
-        }
-      }
-    }
-    return row;
-  }
-
-  const Value& Cell(int column) const { return rows_[static_cast<size_t>(row_)][static_cast<size_t>(column)]; }
+  const Value& Cell(int column) const { return row_[static_cast<size_t>(column)]; }
 
   std::string_view CellText(int column) {
     const Value& v = Cell(column);
-    std::string& out = scratch_[static_cast<size_t>(column)];
+    char* buf = NumberBuffer(column);
     bool date = isDate_[static_cast<size_t>(column)];
     switch (v.type) {
       case Value::Type::Null: return {};
       case Value::Type::Integer:
-        if (date) FormatDateTime(static_cast<double>(v.integer), out);
-        else FormatInteger(v.integer, out);
-        return out;
-      case Value::Type::Real:
-        if (date) FormatDateTime(v.real, out);
-        else FormatReal(v.real, out);
-        return out;
+        return date ? FormatDateTime(static_cast<double>(v.integer), buf) : FormatInteger(v.integer, buf);
+      case Value::Type::Real: return date ? FormatDateTime(v.real, buf) : FormatReal(v.real, buf);
       case Value::Type::Text: return v.text;
     }
     return {};
@@ -341,15 +310,16 @@ class SqliteCursor final : public Cursor {
   sqlite3_stmt* stmt_;
   int columns_;
   std::vector<bool> isDate_;
-  std::vector<std::string> scratch_;  // formatted numbers and dates, reused row after row
+  std::unique_ptr<char[]> numbers_;  // each column's formatted number or date, kNumberChars a column
   bool done_ = false;
   bool onRow_ = false;
   bool failed_ = false;
   std::string errorText_;
-  // After Detach: the rows in memory, the current one, and an error met while reading them.
+  // After Detach: the rows left, in a temporary file; the current one read back; an error met
+  // while reading them, told once they are read.
   bool detached_ = false;
-  std::vector<std::vector<Value>> rows_;
-  int64_t row_ = -1;
+  std::unique_ptr<RowSpill> spill_;
+  std::vector<Value> row_;
   int detachedError_ = 0;
   std::string detachedErrorText_;
 };
@@ -380,8 +350,8 @@ class RowSetCursor final : public Cursor {
     if (!v) return {};
     switch (v->type) {
       case Value::Type::Null: return {};
-      case Value::Type::Integer: FormatInteger(v->integer, scratch_); return scratch_;
-      case Value::Type::Real: FormatReal(v->real, scratch_); return scratch_;
+      case Value::Type::Integer: return FormatInteger(v->integer, number_);
+      case Value::Type::Real: return FormatReal(v->real, number_);
       case Value::Type::Text: return v->text;
     }
     return {};
@@ -418,7 +388,7 @@ class RowSetCursor final : public Cursor {
 
   RowSet rows_;
   int64_t row_ = -1;
-  std::string scratch_;
+  char number_[kNumberChars];
 };
 
 // What the translator asks of the tables, answered from the database's own schema.
@@ -432,7 +402,7 @@ class SqliteSchema final : public SchemaInfo {
     if (sqlite3_table_column_metadata(db_, nullptr, t.c_str(), c.c_str(), &declared, nullptr, nullptr,
                                       nullptr, nullptr) != SQLITE_OK)
       return false;
-    return IsDateType(declared);
+    return IsDateDeclType(declared);
   }
 
   std::vector<std::string> ColumnNames(std::string_view table) const override {
@@ -663,27 +633,40 @@ void RegisterSqliteHook(std::function<void(sqlite3* db)> hook) {
 
 std::unique_ptr<Connection> OpenSqlite(const std::string& path) { return OpenSqlite(path, SqliteOptions{}); }
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, const SqliteOptions& options, std::string* error) {
-  auto fail = [error](std::string text) -> std::unique_ptr<Connection> {
+SqliteHandle::SqliteHandle() = default;
+
+SqliteHandle::~SqliteHandle() {
+  if (db) sqlite3_close(db);
+}
+
+bool IsDateDeclType(const char* declared) {
+  if (!declared) return false;
+  return LowerName(declared).find("date") != std::string::npos;
+}
+
+std::unique_ptr<SqliteHandle> OpenSqliteHandle(const std::string& path, const SqliteOptions& options,
+                                               std::string* error) {
+  auto fail = [error](std::string text) -> std::unique_ptr<SqliteHandle> {
     if (error) *error = std::move(text);
     return nullptr;
   };
-  auto core = std::make_shared<Core>();
+  auto handle = std::make_unique<SqliteHandle>();
   // One connection per thread: SQLite's own locking of the handle is not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-  int rc = sqlite3_open_v2(path.c_str(), &core->db, flags, nullptr);
-  if (rc != SQLITE_OK) return fail(core->db ? sqlite3_errmsg(core->db) : sqlite3_errstr(rc));
-  sqlite3_extended_result_codes(core->db, 1);
-  sqlite3_busy_timeout(core->db, options.busyTimeoutMs);
+  int rc = sqlite3_open_v2(path.c_str(), &handle->db, flags, nullptr);
+  if (rc != SQLITE_OK) return fail(handle->db ? sqlite3_errmsg(handle->db) : sqlite3_errstr(rc));
+  sqlite3* db = handle->db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, options.busyTimeoutMs);
   std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=") +
                         (options.foreignKeys ? "ON;" : "OFF;");
   char* message = nullptr;
-  if (sqlite3_exec(core->db, pragmas.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errmsg(core->db);
+  if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return fail(text);
   }
-  if (!RegisterHostFunctions(core->db, core->functions)) return fail("The host functions could not be registered.");
+  if (!RegisterHostFunctions(db, handle->functions)) return fail("The host functions could not be registered.");
   std::vector<std::function<void(sqlite3*)>> hooks;
   {
     Registry& registry = GetRegistry();
@@ -691,11 +674,17 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& path, const SqliteOpti
     hooks = registry.hooks;
   }
   try {
-    for (const auto& hook : hooks) hook(core->db);
+    for (const auto& hook : hooks) hook(db);
   } catch (const std::exception& e) {
     return fail(std::string("A database hook failed: ") + e.what());
   }
-  return std::make_unique<SqliteConnection>(std::move(core));
+  return handle;
+}
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, const SqliteOptions& options, std::string* error) {
+  std::unique_ptr<SqliteHandle> handle = OpenSqliteHandle(path, options, error);
+  if (!handle) return nullptr;
+  return std::make_unique<SqliteConnection>(std::make_shared<Core>(std::move(handle)));
 }
 
 }  // namespace kv::sql

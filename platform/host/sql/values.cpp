@@ -24,33 +24,31 @@ int SignificantDigits(const char* begin, const char* end) {
 
 }  // namespace
 
-void FormatReal(double value, std::string& out) {
-  if (!std::isfinite(value)) {
-    out = std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    return;
-  }
-  if (value == 0) {  // also -0
-    out = "0";
-    return;
-  }
-  char buf[400];
+std::string_view FormatReal(double value, char* buf) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+  if (value == 0) return "0";  // also -0
+  char* const end = buf + kNumberChars;
   // Most values (prices, quantities, whole numbers) are short already.
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  if (r.ec == std::errc() && SignificantDigits(buf, r.ptr) <= 15) {
-    out.assign(buf, r.ptr);
-    return;
-  }
+  auto r = std::to_chars(buf, end, value, std::chars_format::fixed);
+  if (r.ec == std::errc() && SignificantDigits(buf, r.ptr) <= 15) return {buf, static_cast<std::size_t>(r.ptr - buf)};
   // Arithmetic noise (0.1 + 0.2): round to the 15 significant digits a double holds, then
   // print the shortest plain form of that.
-  r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  r = std::to_chars(buf, end, value, std::chars_format::scientific, 14);
   double rounded = value;
   std::from_chars(buf, r.ptr, rounded, std::chars_format::scientific);
-  r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  if (r.ec != std::errc()) {
-    out = "0";
-    return;
-  }
-  out.assign(buf, r.ptr);
+  r = std::to_chars(buf, end, rounded, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";
+  return {buf, static_cast<std::size_t>(r.ptr - buf)};
+}
+
+std::string_view FormatInteger(int64_t value, char* buf) {
+  auto r = std::to_chars(buf, buf + kNumberChars, value);
+  return {buf, static_cast<std::size_t>(r.ptr - buf)};
+}
+
+void FormatReal(double value, std::string& out) {
+  char buf[kNumberChars];
+  out = FormatReal(value, buf);
 }
 
 std::string FormatReal(double value) {

@@ -1,5 +1,6 @@
 #pragma once
 // Numbers as the host database prints and reads them.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,14 @@ namespace kv::sql {
 // no trailing zeros, no exponent ("12.5", "3", "0.3" for 0.1 + 0.2, "-0.25").
 KV_EXPORT void FormatReal(double value, std::string& out);
 KV_EXPORT std::string FormatReal(double value);
+
+// Room for any number or date as the database prints it (the plain form of 1e308 included).
+inline constexpr std::size_t kNumberChars = 400;
+// The same into a buffer of kNumberChars: what a cursor uses row after row, with no
+// allocation. The text lives in buf.
+KV_EXPORT std::string_view FormatReal(double value, char* buf);
+// A whole number as the database prints it, into a buffer of kNumberChars.
+KV_EXPORT std::string_view FormatInteger(int64_t value, char* buf);
 
 // A number read from a text the way the database converts one: blanks around it, a sign,
 // digits with an optional point and exponent. A blank text is 0. nullopt: no number.

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "devices/exchange/selection.h"
 #include "fiscal/receipts/positions.h"
+#include "platform/host/sql/sqlite_handle.h"
+#include "platform/host/sql/translator.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
 namespace kv {
@@ -268,6 +272,44 @@ TEST(AdvanceItem, RowsOfTheVatBreakdown) {
   EXPECT_EQ(name(receipt::AdvanceItem("23", D("325.20"), D("74.80"), 23, true)), "Zapłata do f.zalicz. w stawce 23,00");
   EXPECT_FALSE(receipt::AdvanceItem("NP", D("50"), D("0"), 0, false)) << "a row of rate NP prints nothing";
   EXPECT_FALSE(receipt::AdvanceItem("23", D("0"), D("0"), 23, false)) << "a net of 0 prints nothing";
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The plan SQLite picks for a statement of the host's dialect, one step a line.
+std::string QueryPlan(const std::string& hostSql) {
+  const sql::Translation translation = sql::TranslateToSqlite(hostSql);
+  EXPECT_TRUE(translation.ok() && translation.statements.size() == 1) << translation.error;
+  if (!translation.ok() || translation.statements.size() != 1) return {};
+  std::string error;
+  std::unique_ptr<sql::SqliteHandle> handle = sql::OpenSqliteHandle(DatabasePath(), sql::SqliteOptions{}, &error);
+  EXPECT_TRUE(handle) << error;
+  if (!handle) return {};
+  sqlite3_stmt* stmt = nullptr;
+  const std::string explain = "explain query plan " + translation.statements[0].sql;
+  EXPECT_EQ(sqlite3_prepare_v2(handle->db, explain.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(handle->db);
+  std::string plan;
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + "\n";
+  sqlite3_finalize(stmt);
+  return plan;
+}
+
+// The positions' units are matched on their trimmed texts; the host schema indexes that very
+// expression, so a receipt of many articles with units of their own looks each one up instead
+// of comparing every position with every unit.
+TEST(PositionsPlan, TheUnitMatchUsesTheIndexOnTheTrimmedUnit) {
+  testing::TempHostDb db;
+  ASSERT_NO_FATAL_FAILURE(db.Create("kvpositions", 1));
+  // The unit's trimmed text is the second column of the index: the match searches on it.
+  const char* const kMatch = "USING INDEX POZYCJA_DOK_MAG_JEDNOSTKA (ID_DOK_HANDLOWEGO=? AND <expr>=?)";
+  for (const std::string& statement : {receipt::PositionsSql(500, false), receipt::PositionsCountSql(500, false)}) {
+    const std::string plan = QueryPlan(statement);
+    EXPECT_NE(plan.find(kMatch), std::string::npos) << plan;
+  }
 }
 
 }  // namespace

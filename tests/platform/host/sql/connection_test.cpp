@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/host/sql/connection.h"
+#include "platform/host/sql/datetime.h"
+#include "platform/host/sql/values.h"
 #include "platform/host/sql/sqlite_hooks.h"
 #include "tests/platform/host/sql/sql_test_util.h"
 
@@ -176,6 +178,41 @@ TEST_F(SqliteConnectionTest, AWriteWhileReadingAfterAnotherConnectionWrote) {
   EXPECT_EQ(rest, "2,3,");  // the rows of its own snapshot
   EXPECT_FALSE(rows->Failed());
   EXPECT_EQ(Rows(*other, "select x from t where id = 10"), "7");
+}
+
+// A million rows, and a write that must detach them at one row or another: the cursor keeps
+// every row of its own snapshot, each column as it was, in order, and none twice.
+TEST_F(SqliteConnectionTest, AMillionRowsDetachedByAWriteReadEveryRow) {
+  constexpr int64_t kRows = 1000000;
+  ASSERT_TRUE(db_->ExecuteScript(
+      "create table big (id integer primary key, name varchar(30) collate KVHOST, x real, d datetime);"
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+      "insert into big select i, 'w' || i, case when i % 7 = 0 then null else i * 0.5 end, 45000 + i from n;"))
+      << db_->ErrorText();
+  auto other = OpenSqlite(dir_.File("test.db"));
+  ASSERT_TRUE(other);
+  for (const int64_t writeAt : {int64_t{1}, kRows / 2, kRows}) {
+    SCOPED_TRACE(writeAt);
+    auto rows = db_->Query("select id, name, x, d from big order by id");
+    ASSERT_TRUE(rows);
+    int64_t seen = 0;
+    bool wrong = false;
+    while (rows->Next()) {
+      const int64_t id = ++seen;
+      if (id == writeAt) {
+        ASSERT_TRUE(other->Execute("insert into t (name) values ('obcy')"));
+        ASSERT_TRUE(db_->Execute("insert into t (name) values ('nasz')")) << db_->ErrorText();
+      }
+      const std::string x = id % 7 == 0 ? "" : FormatReal(static_cast<double>(id) * 0.5);
+      wrong = rows->ColumnInt(0) != id || rows->ColumnText(1) != "w" + std::to_string(id) || rows->ColumnText(2) != x ||
+              rows->ColumnIsNull(2) != (id % 7 == 0) || rows->ColumnText(3) != FormatDateTime(45000.0 + static_cast<double>(id));
+      if (wrong) break;
+    }
+    EXPECT_FALSE(wrong) << "row " << seen;
+    EXPECT_EQ(seen, kRows);
+    EXPECT_FALSE(rows->Failed()) << rows->ErrorText();
+  }
+  EXPECT_EQ(Rows(*db_, "select count(*) from t where name in ('obcy', 'nasz')"), "6");
 }
 
 // Translations know which columns hold dates; a table made later is seen by them.

@@ -1,0 +1,59 @@
+#pragma once
+// SQLite-only: the handle every connection of the runtime reads through, opened one way, and
+// a result column's text as the runtime prints it. The benchmarks' bare yardstick opens and
+// reads with the same two, so what it measures against the runtime is the runtime's own work.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/export.h"
+#include "platform/host/sql/connection.h"
+#include "platform/host/sql/datetime.h"
+#include "platform/host/sql/functions.h"
+#include "platform/host/sql/values.h"
+
+namespace kv::sql {
+
+struct KV_EXPORT SqliteHandle {
+  SqliteHandle();
+  ~SqliteHandle();
+  SqliteHandle(const SqliteHandle&) = delete;
+  SqliteHandle& operator=(const SqliteHandle&) = delete;
+
+  HostFunctionState functions;  // used by the handle: outlives it
+  sqlite3* db = nullptr;
+};
+
+// Opens the file without SQLite's own mutex (a connection stays on its thread), with extended
+// result codes, the busy timeout, WAL, foreign keys as asked, the host's functions and
+// collation and every registered hook. nullptr on failure, with the reason in error.
+KV_EXPORT std::unique_ptr<SqliteHandle> OpenSqliteHandle(const std::string& path, const SqliteOptions& options,
+                                                         std::string* error = nullptr);
+
+// A declared type that holds the host's day numbers ("DATETIME", "date").
+KV_EXPORT bool IsDateDeclType(const char* declared);
+
+// The text of column `column` of the current row: the type looked at once, a number or a date
+// written into buf (kNumberChars), a text where SQLite keeps it. Valid until the statement
+// steps again or buf is reused.
+inline std::string_view SqliteCellText(sqlite3_stmt* stmt, int column, bool isDate, char* buf) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+      if (isDate) return FormatDateTime(sqlite3_column_double(stmt, column), buf);
+      return FormatInteger(sqlite3_column_int64(stmt, column), buf);
+    case SQLITE_FLOAT:
+      if (isDate) return FormatDateTime(sqlite3_column_double(stmt, column), buf);
+      return FormatReal(sqlite3_column_double(stmt, column), buf);
+    default: {
+      const unsigned char* p = sqlite3_column_text(stmt, column);
+      if (!p) return {};
+      return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+    }
+  }
+}
+
+}  // namespace kv::sql
