@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   kv::host::AddDatabaseCommands(app, context);
   kv::host::AddDemoCommand(app, context);
   kv::host::AddReceiptCommand(app, context);
+  kv::host::AddSelectCommand(app, context);
+  kv::host::AddRunCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

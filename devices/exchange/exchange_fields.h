@@ -46,9 +46,10 @@ inline const std::vector<RecordField>& EcrPluFields() {
   return fields;
 }
 
-// ART_PLU fields of the article view the readers write.
+// ART_PLU fields of the article view the readers write, and the inputs of the barcode search.
 inline const std::vector<RecordField>& ArtPluFields() {
   static const std::vector<RecordField> fields = {
+      KV_FIELD(ART_PLU, CSTRING1, CString),    KV_FIELD(ART_PLU, NID_MAG, Ulong),
       KV_FIELD(ART_PLU, CNAZWAORG, CString),   KV_FIELD(ART_PLU, CNAZWA2, CString),
       KV_FIELD(ART_PLU, CPRICE_UNIT, CString), KV_FIELD(ART_PLU, CNR_SERII, CString),
       KV_FIELD(ART_PLU, CVAT_SPRZ, CString),   KV_FIELD(ART_PLU, CINDEKS_KAT, CString),
