@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,9 +41,14 @@ class Kvhost : public ::testing::Test {
   // Runs kvhost with the arguments; the environment keeps it away from the user's own folders.
   Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), {KVHOST_PATH, "--db", db_});
-    std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"};
+    // The sanitizers' runtime of this toolchain misreads the dynamic TLS of a library loaded
+    // with dlopen when it scans for leaks at exit; the program's own memory is still checked.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0",
+                                    std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                                        "intercept_tls_get_addr=0"};
     auto dropped = [](const std::string& entry) {
-      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME="})
+      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME=", "ASAN_OPTIONS="})
         if (entry.rfind(drop, 0) == 0) return true;
       return false;
     };
