@@ -180,12 +180,7 @@ int Run(const HostContext& context, const RunOptions& options) {
     }
   }
   LibraryRun run = options.globals;
-  run.dbPath = ResolveDatabasePath(context);
-  std::string error;
-  if (!EnsureDatabase(run.dbPath, run.dbPath == DemoDatabasePath(), error)) {
-    std::cerr << error << "\n";
-    return 2;
-  }
+  if (!ResolveRunDatabase(context, run, std::cerr)) return 2;
   const std::string printerState = PrinterStateFor(run.dbPath);
   ::setenv("KV_PRINTER_STATE", printerState.c_str(), 1);
   return WithLibraries(run, std::cerr, [&](const HostLibraries& libraries, tk::Session& session) {

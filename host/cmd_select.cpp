@@ -271,12 +271,7 @@ int Select(const HostContext& context, const SelectOptions& options) {
     return 1;
   }
   LibraryRun run = options.globals;
-  run.dbPath = ResolveDatabasePath(context);
-  std::string error;
-  if (!EnsureDatabase(run.dbPath, run.dbPath == DemoDatabasePath(), error)) {
-    std::cerr << error << "\n";
-    return 2;
-  }
+  if (!ResolveRunDatabase(context, run, std::cerr)) return 2;
   const OutputFormat format = options.format == "json" ? OutputFormat::Json : OutputFormat::Tsv;
   return WithLibraries(run, std::cerr, [&](const HostLibraries& libraries, tk::Session& session) {
     RowPrinter rows(std::cout, format);

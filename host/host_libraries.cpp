@@ -51,6 +51,14 @@ void HostLibraries::Kill() {
   reinterpret_cast<KillFn>(Symbol("KVSCAN:KILL"))();
 }
 
+bool ResolveRunDatabase(const HostContext& context, LibraryRun& run, std::ostream& err) {
+  run.dbPath = ResolveDatabasePath(context);
+  std::string error;
+  if (EnsureDatabase(run.dbPath, run.dbPath == DemoDatabasePath(), error)) return true;
+  err << error << "\n";
+  return false;
+}
+
 int WithLibraries(const LibraryRun& run, std::ostream& err,
                   const std::function<int(const HostLibraries&, tk::Session&)>& body) {
   HostGlobals globals = HostGlobalsFor(run.dbPath);

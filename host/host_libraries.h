@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/temra.h"
+#include "host/host_database.h"
 #include "platform/toolkit/session.h"
 
 namespace kv::host {
@@ -37,6 +38,9 @@ struct LibraryRun {
   int32_t warehouse = 1;
   int32_t user = 1;
 };
+// The command's database into run.dbPath (the demo one created when missing); false after
+// telling why.
+bool ResolveRunDatabase(const HostContext& context, LibraryRun& run, std::ostream& err);
 int WithLibraries(const LibraryRun& run, std::ostream& err,
                   const std::function<int(const HostLibraries&, tk::Session&)>& body);
 

@@ -79,6 +79,17 @@ std::vector<std::size_t> CharacterStarts(std::string_view text) {
   return starts;
 }
 
+// Columns 1 to 6, alike in the article and the label row: id, name, PLU, barcode, kind, VAT.
+void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
+  art.NID_ART = row.Ulong(1);
+  row.CString(2, plu.CNAME);
+  plu.NPLU = row.Ulong(3);
+  row.CString(4, plu.CBARCODE);
+  plu.LPACK = PackagingFlag(row.Text(5));
+  row.CString(6, art.CVAT_SPRZ);
+  plu.NVAT = VatSymbolRate(row.Text(6));
+}
+
 }  // namespace
 
 std::string UnitRule() {
@@ -139,13 +150,7 @@ std::string ArticleRowQuery(const ArticleMember& m) {
 }
 
 void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
-  art.NID_ART = row.Ulong(1);
-  row.CString(2, plu.CNAME);
-  plu.NPLU = row.Ulong(3);
-  row.CString(4, plu.CBARCODE);
-  plu.LPACK = PackagingFlag(row.Text(5));
-  row.CString(6, art.CVAT_SPRZ);
-  plu.NVAT = VatSymbolRate(row.Text(6));
+  ReadLeadingColumns(row, art, plu);
   art.NID_KAT = row.Ulong(7);
   art.NID_CENY = row.Ulong(8);
   art.NID_JED_SPRZ = row.Ulong(9);
@@ -239,13 +244,7 @@ uint32_t LabelCount(double quantity) {
 }
 
 void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count) {
-  art.NID_ART = row.Ulong(1);
-  row.CString(2, plu.CNAME);
-  plu.NPLU = row.Ulong(3);
-  row.CString(4, plu.CBARCODE);
-  plu.LPACK = PackagingFlag(row.Text(5));
-  row.CString(6, art.CVAT_SPRZ);
-  plu.NVAT = VatSymbolRate(row.Text(6));
+  ReadLeadingColumns(row, art, plu);
   row.CString(7, art.CNAZWAORG);
   row.CString(8, art.CNR_SERII);
   row.CString(9, art.CKOD_EGZ);
