@@ -33,6 +33,44 @@
 //   GETBARCODEINFO     exports/barcode_exports.cpp   barcode/weighed_codes.cpp (rules in
 //                                                    barcode/barcode_decoder.cpp)
 //   KONFKODKRESKOWYWAGOWY_BRW  exports/barcode_exports.cpp  windows/weighed_code_brw.cpp
+//   ART_SELECTMARK     exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_SELECTALL      exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_SELECTPLU      exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_GETITEM        exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_FINDNAME       exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_FINDPLU        exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_FINDBARCODE    exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_SELECTID       exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_GETID          exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_CLOSE          exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_COUNT          exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_RECORDS        exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_DELETEMARK     exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_CZYCENAWALUTOWA exports/article_exports.cpp  exchange/exchange_articles.cpp
+//   ART_GETVAT         exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_GETBRUTTO      exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   ART_GETUNIT        exports/article_exports.cpp   exchange/exchange_articles.cpp
+//   KK_SELECTMARK      exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   KK_GETITEM         exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   KK_CLOSE           exports/barcode_dept_unit_exports.cpp  exchange/exchange_articles.cpp
+//   KAT_SELECTALL      exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   KAT_SELECTDEPT     exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   KAT_GETITEM        exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   JED_SELECTALL      exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   JED_GETITEM        exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   ART_GETDEPT        exports/barcode_dept_unit_exports.cpp  exchange/exchange_kk_kat_jed.cpp
+//   XART_SELECTMARK    exports/label_exports.cpp     exchange/exchange_labels.cpp
+//   XART_SELECTFROMKART exports/label_exports.cpp    exchange/exchange_labels.cpp
+//   XART_SELECTFROMORDER exports/label_exports.cpp   exchange/exchange_labels.cpp
+//   XART_SELECTFROMDOCM exports/label_exports.cpp    exchange/exchange_labels.cpp
+//   XART_SELECTFROMDOCH exports/label_exports.cpp    exchange/exchange_labels.cpp
+//   XART_SELECTFROMDOCH2 exports/label_exports.cpp   (does nothing)
+//   XART_SELECTFROMPROD exports/label_exports.cpp    exchange/exchange_labels.cpp
+//   XART_GETITEM       exports/label_exports.cpp     exchange/exchange_labels.cpp
+//   XART_FINDBARCODE   exports/label_exports.cpp     exchange/exchange_labels.cpp
+//   XART_MARKFROMDOCH  exports/label_exports.cpp     exchange/exchange_labels.cpp
+//
+//   What the article, label and barcode families share: exchange/exchange_rows.h.
 //
 // C++ pieces every window of both libraries shares, exported for kvfprn (kvscan.map):
 //
@@ -67,6 +105,7 @@
 #include "common/export.h"
 #include "common/temra.h"
 #include "devices/barcode/scan_records.h"
+#include "devices/exchange/exchange_records.h"
 
 extern "C" {
 
@@ -131,5 +170,53 @@ KV_EXPORT int32_t ONSCANERCLOSE();
 KV_EXPORT int32_t GETBARCODEINFO(char* code, uint32_t capacity, kv::BARCODE_INFO* info);
 // The company's weighted-barcode definitions window.
 KV_EXPORT void KONFKODKRESKOWYWAGOWY_BRW();
+// ---- data exchange: select (the row count, 0 opens nothing), get-item (1, or 0 after the
+// warning when no row comes), find (opens and reads the first row), close. Records are the
+// caller's; a null record answers 0 and reads no row. ----
+
+// Articles of the current warehouse as device article rows.
+KV_EXPORT int32_t ART_SELECTMARK(uint32_t deviceType);
+KV_EXPORT int32_t ART_SELECTALL();
+KV_EXPORT int32_t ART_SELECTPLU(kv::ECR_PLU* plu);
+KV_EXPORT int32_t ART_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT double ART_FINDNAME(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT double ART_FINDPLU(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT double ART_FINDBARCODE(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT int32_t ART_SELECTID();
+KV_EXPORT int32_t ART_GETID(kv::ART_PLU* art);
+// Closes the thread's selection, whichever family opened it.
+KV_EXPORT void ART_CLOSE();
+// Counts (and clearing) of the user's article marks; 0 after a failure, without a message.
+KV_EXPORT int32_t ART_COUNT();
+KV_EXPORT int32_t ART_RECORDS();
+KV_EXPORT int32_t ART_DELETEMARK();
+KV_EXPORT int32_t ART_CZYCENAWALUTOWA();
+// Look-ups of one article; they leave an open selection readable.
+KV_EXPORT double ART_GETVAT(kv::ART_PLU* art);
+KV_EXPORT double ART_GETBRUTTO(kv::ART_PLU* art);
+KV_EXPORT void ART_GETUNIT(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT void ART_GETDEPT(kv::ART_PLU* art, kv::ECR_PLU* plu, kv::ECR_DEPT* dept);
+
+// Barcodes of the marked articles in the device type's arrangement; departments; units.
+KV_EXPORT int32_t KK_SELECTMARK(uint32_t deviceType);
+KV_EXPORT int32_t KK_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT void KK_CLOSE();
+KV_EXPORT int32_t KAT_SELECTALL();
+KV_EXPORT int32_t KAT_SELECTDEPT(kv::ECR_DEPT* dept);
+KV_EXPORT int32_t KAT_GETITEM(kv::ECR_DEPT* dept);
+KV_EXPORT int32_t JED_SELECTALL();
+KV_EXPORT int32_t JED_GETITEM(kv::ECR_UNIT* unit);
+
+// Label rows with their label counts.
+KV_EXPORT int32_t XART_SELECTMARK();
+KV_EXPORT int32_t XART_SELECTFROMKART();
+KV_EXPORT int32_t XART_SELECTFROMORDER();
+KV_EXPORT int32_t XART_SELECTFROMDOCM();
+KV_EXPORT int32_t XART_SELECTFROMDOCH();
+KV_EXPORT int32_t XART_SELECTFROMDOCH2(double unused);  // 0, touches nothing
+KV_EXPORT int32_t XART_SELECTFROMPROD();
+KV_EXPORT int32_t XART_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu, uint32_t* count);
+KV_EXPORT double XART_FINDBARCODE(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT int32_t XART_MARKFROMDOCH();
 
 }  // extern "C"

@@ -13,6 +13,8 @@ void AddDatabaseCommands(CLI::App& app, HostContext& context);  // init-db, sql
 void AddDemoCommand(CLI::App& app, HostContext& context);       // demo
 void AddReceiptCommand(CLI::App& app, HostContext& context);    // receipt
 void AddScanCommand(CLI::App& app, HostContext& context);       // scan
+void AddSelectCommand(CLI::App& app, HostContext& context);     // select
+void AddRunCommand(CLI::App& app, HostContext& context);        // run
 
 // Runs one statement through the host runtime and prints its rows tab-separated under a
 // header line; a failure prints the database's text. Returns the exit code.

@@ -15,6 +15,8 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "host/host_database.h"
+#include "host/host_libraries.h"
+#include "host/host_output.h"
 #include "platform/printer/sim/settings.h"
 #include "platform/toolkit/session.h"
 
@@ -32,16 +34,7 @@ class FiscalLibrary {
   using PrintFn = int32_t (*)(int32_t, int32_t);
 
   bool Load(std::string& error) {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    std::vector<std::string> candidates;
-    if (!ec) candidates.push_back((exe.parent_path().parent_path() / "lib" / "libkvfprn.so").string());
-    candidates.push_back("libkvfprn.so");
-    for (const std::string& name : candidates) {
-      handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (handle_) break;
-      error = dlerror();
-    }
+    handle_ = LoadBesideProgram("libkvfprn.so", error);
     if (!handle_) return false;
     init = reinterpret_cast<InitFn>(dlsym(handle_, "KVFPRN:INIT"));
     kill = reinterpret_cast<KillFn>(dlsym(handle_, "KVFPRN:KILL"));
@@ -57,44 +50,6 @@ class FiscalLibrary {
 
  private:
   void* handle_ = nullptr;
-};
-
-// What the printer's journals held before the run, so that only this run's printout is told.
-class JournalWatch {
- public:
-  explicit JournalWatch(fs::path dir) : dir_(std::move(dir)) {
-    for (const fs::path& file : Journals()) sizes_[file] = Size(file);
-  }
-  std::string Appended() const {
-    std::string text;
-    for (const fs::path& file : Journals()) {
-      auto it = sizes_.find(file);
-      const std::uintmax_t from = it == sizes_.end() ? 0 : it->second;
-      std::ifstream in(file, std::ios::binary);
-      in.seekg(static_cast<std::streamoff>(from));
-      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return text;
-  }
-
- private:
-  std::vector<fs::path> Journals() const {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("journal-", 0) == 0) files.push_back(entry.path());
-    }
-    return files;
-  }
-  static std::uintmax_t Size(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    return ec ? 0 : size;
-  }
-
-  fs::path dir_;
-  std::map<fs::path, std::uintmax_t> sizes_;
 };
 
 std::string DocumentField(const std::string& column, int32_t id) {
@@ -115,19 +70,6 @@ void SetWorkstation(const std::string& computerName) {
 
 tk::Script CashierScript(const std::string& file) {
   return file.empty() ? tk::Script::Parse(kDefaultCashier) : tk::Script::Load(file);
-}
-
-void TellWindowsAndBoxes(const tk::Session& session, std::ostream& out) {
-  out << "== Windows opened:";
-  bool any = false;
-  for (const tk::TooltipRecord& t : session.Tooltips())
-    if (t.registered) {
-      out << (any ? ", " : " ") << t.window;
-      any = true;
-    }
-  out << (any ? "\n" : " none\n");
-  out << "== Message boxes:" << (session.Boxes().empty() ? " none" : "") << "\n";
-  for (const tk::BoxRecord& b : session.Boxes()) out << "   " << b.title << ": " << b.text << "\n";
 }
 
 }  // namespace

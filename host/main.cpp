@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   kv::host::AddDemoCommand(app, context);
   kv::host::AddReceiptCommand(app, context);
   kv::host::AddScanCommand(app, context);
+  kv::host::AddSelectCommand(app, context);
+  kv::host::AddRunCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

@@ -62,16 +62,21 @@ std::string Selection::Ordered(std::string_view q, std::string_view order) {
 }
 
 int32_t Selection::Select(std::string_view countStatement, std::string_view dataStatement) {
+  const int32_t count = Count(countStatement);
+  if (count > 0) EXECSQL(dataStatement);
+  return count;
+}
+
+int32_t Selection::Count(std::string_view countStatement, bool warn) {
   // A failed statement is shown with its own text, before the row step replaces it.
   if (EXECSQL(countStatement) != kErrNoError || (NextVaxRow(), ErrorCode() != kErrNoError)) {
-    ShowFileError();
+    if (warn) ShowFileError();
     CLOSESQL();
     return 0;
   }
   const uint32_t counted = SelectionRow{}.Ulong(1);
   const int32_t count = counted > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(counted);
   CLOSESQL();
-  if (count > 0) EXECSQL(dataStatement);
   return count;
 }
 

@@ -75,6 +75,10 @@ class Selection {
   // (its failure surfaces at the first get-item). Answers the count; 0 leaves nothing open.
   static int32_t Select(std::string_view countStatement, std::string_view dataStatement);
 
+  // The count step alone: runs the count statement, reads column 1 and closes. A failure
+  // answers 0, after the warning when warn is true.
+  static int32_t Count(std::string_view countStatement, bool warn = true);
+
   // Opens a statement as the thread's selection without counting it (the find exports read
   // its first row with GetItem).
   static void Open(std::string_view dataStatement);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,9 +41,14 @@ class Kvhost : public ::testing::Test {
   // Runs kvhost with the arguments; the environment keeps it away from the user's own folders.
   Outcome Run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {KVHOST_PATH, "--db", db_});
-    std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"};
+    // The sanitizers' runtime of this toolchain misreads the dynamic TLS of a library loaded
+    // with dlopen when it scans for leaks at exit; the program's own memory is still checked.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0",
+                                    std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                                        "intercept_tls_get_addr=0"};
     auto dropped = [](const std::string& entry) {
-      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME="})
+      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME=", "ASAN_OPTIONS="})
         if (entry.rfind(drop, 0) == 0) return true;
       return false;
     };
@@ -217,6 +223,99 @@ TEST_F(Kvhost, ScanTakesCodesFromStandardInputAndThePositionsPlu) {
   o = Run({"scan", "-"}, "\n");
   EXPECT_EQ(o.exit, 1);
   EXPECT_TRUE(Has(o.out, "No codes to scan.")) << o.out;
+}
+
+// Every family of the data exchange read as a device driver reads it on the demo database:
+// each shows rows, told by the reader's field names, and meets no box.
+TEST_F(Kvhost, SelectReadsEveryFamilyOfTheDemo) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string header;  // the first field names of the rows
+  };
+  const Case cases[] = {
+      {{"articles"}, "NPLU\tCBARCODE\tCNAME\tNVAT"},
+      {{"articles", "--all"}, "NPLU\tCBARCODE"},
+      {{"articles", "--plu", "3"}, "NPLU\tCBARCODE"},
+      {{"articles", "--barcode", "5901230000035"}, "NPLU\tCBARCODE"},
+      {{"articles", "--find-name", "mleko"}, "NPLU\tCBARCODE"},
+      {{"articles", "--find-plu", "3"}, "NPLU\tCBARCODE"},
+      {{"articles", "--find-barcode", "5901230000035"}, "NPLU\tCBARCODE"},
+      {{"articles", "--lookups", "--device", "9"}, "NPLU\tCBARCODE"},
+      {{"article-ids"}, "NID_ART"},
+      {{"barcodes"}, "NPLU\tCBARCODE\tCNAME\tCBINDPLU\tNID_ART\tNID_KODK"},
+      {{"barcodes", "--device", "5"}, "NPLU\tCBARCODE\tCNAME\tCBINDPLU"},
+      {{"departments"}, "NDEPT\tCNAME\tNVAT"},
+      {{"departments", "--dept", "2"}, "NDEPT\tCNAME\tNVAT"},
+      {{"units"}, "NUNIT\tCNAME"},
+      {{"labels", "--from", "marks"}, "count\tNPLU"},
+      {{"labels", "--from", "cards"}, "count\tNPLU"},
+      {{"labels", "--from", "orders"}, "count\tNPLU"},
+      {{"labels", "--from", "warehouse-documents"}, "count\tNPLU"},
+      {{"labels", "--from", "sales-documents"}, "count\tNPLU"},
+      {{"labels", "--from", "production"}, "count\tNPLU"},
+      {{"labels", "--find-barcode", "5901230000035", "--warehouses", "1,2", "--price-list", "1"}, "count\tNPLU"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"select"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(o.exit, 0) << what << "\n" << o.out;
+    EXPECT_EQ(o.out.rfind(c.header, 0), 0u) << what << "\n" << o.out.substr(0, 300);
+    EXPECT_FALSE(Has(o.out, " 0 record(s)")) << what << ": no rows\n" << o.out;
+    EXPECT_TRUE(Has(o.out, "== Message boxes: none")) << what << "\n" << o.out;
+  }
+  const Outcome json = Run({"select", "units", "--format", "json"});
+  EXPECT_EQ(json.exit, 0);
+  EXPECT_EQ(json.out.rfind("[\n  {\"NUNIT\": \"1\", \"CNAME\": ", 0), 0u) << json.out;
+}
+
+TEST_F(Kvhost, SelectAfterAWarningExitsOneWithItsText) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  Outcome o = Run({"select", "labels", "--find-barcode", "5901230000035", "--warehouses", "1,x"});
+  EXPECT_EQ(o.exit, 1);
+  EXPECT_TRUE(Has(o.out, "Korvel: Ostrzeżenie: Niepoprawny identyfikator magazynu: x")) << o.out;
+  o = Run({"select", "labels"});
+  EXPECT_EQ(o.exit, 1) << "labels needs a source";
+  o = Run({"select", "nothing"});
+  EXPECT_NE(o.exit, 0);
+}
+
+TEST_F(Kvhost, RunCallsOneExportByItsTable) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {{"ART_COUNT"}, 0, {"== ART_COUNT answered 10"}},
+      {{"ART_RECORDS"}, 0, {"== ART_RECORDS answered 300"}},
+      {{"ART_CZYCENAWALUTOWA"}, 1, {"== ART_CZYCENAWALUTOWA answered 0"}},
+      {{"XART_SELECTFROMDOCH2", "2.5"}, 1, {"== XART_SELECTFROMDOCH2 answered 0"}},
+      {{"XART_MARKFROMDOCH"}, 0, {"== XART_MARKFROMDOCH answered 13"}},
+      {{"ART_DELETEMARK"}, 0, {"== ART_DELETEMARK answered 13"}},
+      {{"ART_DELETEMARK"}, 1, {"== ART_DELETEMARK answered 0"}},
+      {{"ART_GETUNIT", "NID_ART=3;NID_JED=1", "-"}, 0,
+       {"== By reference:", "1 ART_PLU: NID_ART=3 NID_JED=1 NJED_PRZEL=1", "2 ECR_PLU: CUNIT=szt.",
+        "== ART_GETUNIT returns nothing"}},
+      {{"XART_GETITEM", "-", "-", "7"}, 1, {"Korvel: Ostrzeżenie", "3 *ULONG: 7", "== XART_GETITEM answered 0"}},
+      {{"ECR_GETDESCTYPE", "61"}, 0, {"== ECR_GETDESCTYPE answered \"POSNET"}},
+      {{"NO_SUCH_EXPORT"}, 1, {"Unknown export: NO_SUCH_EXPORT"}},
+      {{"ART_SELECTMARK", "x"}, 1, {"ART_SELECTMARK, argument 1: not a ULONG: x"}},
+      {{"ART_SELECTMARK"}, 1, {"ART_SELECTMARK takes 1 argument(s), not 0"}},
+      {{"ART_GETUNIT", "NIC=1", "-"}, 1, {"not a field of ART_PLU with its value: NIC=1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
+  }
+  const Outcome help = Run({"run", "--help"});
+  EXPECT_TRUE(Has(help.out, "XART_GETITEM          ART_PLU, ECR_PLU, *ULONG -> LONG")) << help.out;
 }
 
 }  // namespace

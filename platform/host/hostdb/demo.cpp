@@ -580,6 +580,10 @@ class DemoBuilder {
     Device(demo::kScannerId, 0, "Czytnik kk " + computer_, 400, 2, computer_, 0, 0, "", 0, false);
     Device(demo::kScaleId, 0, "Waga elekt. " + computer_, 601, 3, computer_, 0, 0, "", 0, false);
     Device(demo::kLabelPrinterId, 0, "Drukarka etykiet", 302, 0, computer_, 0, 0, "", 0, false);
+    Device(demo::kCashRegisterId, demo::kWarehouseId, "Kasa " + computer_, demo::kCashRegisterType, 4, computer_, 0, 0,
+           "", 0, false);
+    Device(demo::kPluScaleId, demo::kWarehouseId, "Waga PLU " + computer_, demo::kPluScaleType, 5, computer_, 0, 0, "",
+           0, false);
     // Registered here, not bound: a second scanner on the fiscal printer's port, and a collector on USB.
     Device(demo::kSecondScannerId, 0, "Czytnik kk COM1", 402, 1, computer_, 0, 0, "", 0, false);
     Device(demo::kDataCollectorId, 0, "Kolektor danych", 531, 4, computer_, 0, 0, "", 0, false, 6);
@@ -587,6 +591,8 @@ class DemoBuilder {
     Binding(computer_, demo::kScannerId, 1);
     Binding(computer_, demo::kScaleId, 0);
     Binding(computer_, demo::kLabelPrinterId, 1);
+    Binding(computer_, demo::kCashRegisterId, 1);
+    Binding(computer_, demo::kPluScaleId, 1);
     Binding(options_.remoteComputerName, demo::kRemoteFiscalPrinterId, 1);
   }
 

@@ -102,7 +102,7 @@ std::vector<GroupCase> GroupCases() {
        {"Kolektor danych", "Połączenie poprzez USB"}, {}},
       {"Scales", 601, "Lista wag elektronicznych", "Wagi elektroniczne", 1, {"Waga elekt."}, {}},
       // Any other type: every device of this computer, under the scanners' title.
-      {"OtherType", 150, "Lista czytników kodów kreskowych", "Czytniki kodów kreskowych", 9,
+      {"OtherType", 150, "Lista czytników kodów kreskowych", "Czytniki kodów kreskowych", 11,
        {"Drukarka obca", "Drukarka fiskalna", "Waga elekt."}, {"Drukarka wspólna", "Czytnik obcy"}},
   };
 }

@@ -336,7 +336,8 @@ TEST_F(AdminWindow, ChoosingADeviceBoundHereAlreadyLeavesOneBindingPerDevice) {
   EXPECT_EQ(changes, (std::vector<std::string>{
                          "UPDATE ECRINI SET P2 = 1  where ID_ECR = 6 and NAZWA_KOMPUTERA = 'TESTPC'",
                          "DELETE FROM ECRINI where ID_ECR = 3 and NAZWA_KOMPUTERA = 'TESTPC'"}));
-  EXPECT_EQ(Bindings(), (std::vector<std::vector<std::string>>{{"1", "1"}, {"4", "0"}, {"5", "1"}, {"6", "1"}}));
+  EXPECT_EQ(Bindings(), (std::vector<std::vector<std::string>>{
+                            {"1", "1"}, {"4", "0"}, {"5", "1"}, {"6", "1"}, {"8", "1"}, {"9", "1"}}));
   SWITCHOFFDEVICE(kSecondScannerId);
   EXPECT_EQ(Rows("select P2 from ECRINI where ID_ECR = 6"), (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_EQ(Listed()[0], (Shown{"Czytnik kodów kresk.", "Czytnik kk COM1", kSecondScannerId, 0, 1}));

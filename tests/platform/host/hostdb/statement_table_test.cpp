@@ -691,6 +691,19 @@ std::vector<Case> Statements() {
                      {"5", "ŻÓŁW pluszowy", "50", "*", "*", "ZW", "*", "*", "*", "*", "*", "20"}));
   t.push_back(Select(articles, ArticleQuery("(a.NAZWA like 'chleb%') and (a.ID_MAGAZYNU = 1)", "", "c.cena_brutto"), 1,
                      {"1"}));
+  // The selections count what their statement delivers.
+  t.push_back(Select(articles, CountOf(all), 1, {"5"}));
+  t.push_back(Select(articles, CountOf(byPlu), 1, {"1"}));
+  t.push_back(Select(articles, CountOf(byBarcode), 1, {"1"}));
+  t.push_back(Select(articles, CountOf(ArticleQuery("(a.NAZWA like 'żółw%') and (a.ID_MAGAZYNU = 1)", "",
+                                                    "c.cena_brutto")), 1, {"1"}));
+  // A sales unit of 0 means none: the foreign-price count takes the selections' unit rule.
+  t.push_back(Select(articles,
+                     "select count(*) from (select a.ID_ARTYKULU from ART_ECR_MAG_V a,cena_artykulu_v c,jednostka j, "
+                     "kategoria_artykulu k where (not(c.sym_wal = 'PLN' or c.sym_wal = '')) and (a.ID_MAGAZYNU = 1) and "
+                     "(c.id_artykulu=a.id_artykulu) and (c.id_ceny=a.id_ceny_dom) and (k.id_kategorii=a.id_kategorii) "
+                     "and " + UnitRule() + " and " + Marked(305) + ") as x",
+                     1, {"1"}));
   const std::string markedIds = "from artykul where (id_artykulu in (select id from zaznaczone where (uzycie = 305 and "
                                 "id_sesji = 1)) and ID_MAGAZYNU = 1)";
   t.push_back(Select(articles, "select count(*) " + markedIds, 1, {"4"}));
@@ -854,6 +867,11 @@ std::vector<Case> Statements() {
   findBarcode.goodsColumn12 = "c.cena_brutto";
   findBarcode.unitRule = UnitRuleNull();
   findBarcode.referencePrice = ReferenceUnitPrice(true);
+  t.push_back(Select(labels, LabelQuery(findBarcode), 1,
+                     {"1", "Chleb żytni", "30", "2000000000017", "*", "*", "*", "*", "*", "*", "3", "4.2", "szt.", "*",
+                      "*", "8.40/kg ", "*", "1"}));
+
+  findBarcode.unitRule = UnitRule();
   t.push_back(Select(labels, LabelQuery(findBarcode), 1,
                      {"1", "Chleb żytni", "30", "2000000000017", "*", "*", "*", "*", "*", "*", "3", "4.2", "szt.", "*",
                       "*", "8.40/kg ", "*", "1"}));

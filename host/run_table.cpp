@@ -1,0 +1,99 @@
+#include "host/run_table.h"
+
+namespace kv::host {
+
+const std::vector<ExportRow>& RunTable() {
+  using A = ArgKind;
+  using R = ResultKind;
+  static const std::vector<ExportRow> rows = {
+      // articles of cash registers, fiscal printers and scales
+      {"ART_SELECTMARK", {A::Ulong}, R::Long},
+      {"ART_SELECTALL", {}, R::Long},
+      {"ART_SELECTPLU", {A::EcrPlu}, R::Long},
+      {"ART_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"ART_FINDNAME", {A::ArtPlu, A::EcrPlu}, R::Real},
+      {"ART_FINDPLU", {A::ArtPlu, A::EcrPlu}, R::Real},
+      {"ART_FINDBARCODE", {A::ArtPlu, A::EcrPlu}, R::Real},
+      {"ART_SELECTID", {}, R::Long},
+      {"ART_GETID", {A::ArtPlu}, R::Long},
+      {"ART_CLOSE", {}, R::None},
+      {"ART_COUNT", {}, R::Long},
+      {"ART_RECORDS", {}, R::Long},
+      {"ART_DELETEMARK", {}, R::Long},
+      {"ART_CZYCENAWALUTOWA", {}, R::Long},
+      {"ART_GETVAT", {A::ArtPlu}, R::Real},
+      {"ART_GETBRUTTO", {A::ArtPlu}, R::Real},
+      {"ART_GETUNIT", {A::ArtPlu, A::EcrPlu}, R::None},
+      {"ART_GETDEPT", {A::ArtPlu, A::EcrPlu, A::EcrDept}, R::None},
+      // additional barcodes, departments, units
+      {"KK_SELECTMARK", {A::Ulong}, R::Long},
+      {"KK_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"KK_CLOSE", {}, R::None},
+      {"KAT_SELECTALL", {}, R::Long},
+      {"KAT_SELECTDEPT", {A::EcrDept}, R::Long},
+      {"KAT_GETITEM", {A::EcrDept}, R::Long},
+      {"JED_SELECTALL", {}, R::Long},
+      {"JED_GETITEM", {A::EcrUnit}, R::Long},
+      // label printers
+      {"XART_SELECTMARK", {}, R::Long},
+      {"XART_SELECTFROMKART", {}, R::Long},
+      {"XART_SELECTFROMORDER", {}, R::Long},
+      {"XART_SELECTFROMDOCM", {}, R::Long},
+      {"XART_SELECTFROMDOCH", {}, R::Long},
+      {"XART_SELECTFROMDOCH2", {A::Real}, R::Long},
+      {"XART_SELECTFROMPROD", {}, R::Long},
+      {"XART_GETITEM", {A::ArtPlu, A::EcrPlu, A::UlongOut}, R::Long},
+      {"XART_FINDBARCODE", {A::ArtPlu, A::EcrPlu}, R::Real},
+      {"XART_MARKFROMDOCH", {}, R::Long},
+      // the device registry
+      {"GETDEFAULTDEVICE", {A::Ulong, A::UlongOut, A::UlongOut}, R::None},
+      {"SWITCHONDEVICE", {A::Ulong}, R::None},
+      {"SWITCHOFFDEVICE", {A::Ulong}, R::None},
+      {"ECR_GETDESCTYPE", {A::Ulong}, R::Text},
+  };
+  return rows;
+}
+
+const ExportRow* FindExport(std::string_view name) {
+  for (const ExportRow& row : RunTable())
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+const char* ArgKindName(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Ulong: return "ULONG";
+    case ArgKind::Real: return "REAL";
+    case ArgKind::Text: return "TEXT";
+    case ArgKind::EcrPlu: return "ECR_PLU";
+    case ArgKind::ArtPlu: return "ART_PLU";
+    case ArgKind::EcrDept: return "ECR_DEPT";
+    case ArgKind::EcrUnit: return "ECR_UNIT";
+    case ArgKind::UlongOut: return "*ULONG";
+  }
+  return "?";
+}
+
+const char* ResultKindName(ResultKind kind) {
+  switch (kind) {
+    case ResultKind::None: return "nothing";
+    case ResultKind::Long: return "LONG";
+    case ResultKind::Real: return "REAL";
+    case ResultKind::Text: return "text";
+  }
+  return "?";
+}
+
+std::string RunTableHelp() {
+  std::string text = "Exports (arguments -> result); a record is FIELD=value;FIELD=value or - for an empty one:\n";
+  for (const ExportRow& row : RunTable()) {
+    std::string line = "  " + std::string(row.name);
+    line.resize(24, ' ');
+    for (std::size_t i = 0; i < row.args.size(); ++i) line += (i ? ", " : "") + std::string(ArgKindName(row.args[i]));
+    if (row.args.empty()) line += "(none)";
+    text += line + " -> " + ResultKindName(row.result) + "\n";
+  }
+  return text;
+}
+
+}  // namespace kv::host

@@ -1,0 +1,37 @@
+#pragma once
+// The exports kvhost run calls, one row each: the name, its argument kinds and its result.
+// A later change adds its exports as rows in run_table.cpp.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::host {
+
+enum class ArgKind {
+  Ulong,     // a ULONG by value: a whole number
+  Real,      // a REAL by value
+  Text,      // a text by value (CP1250)
+  EcrPlu,    // records by reference: "FIELD=value;FIELD=value", or "-" for an empty one
+  ArtPlu,
+  EcrDept,
+  EcrUnit,
+  UlongOut,  // a ULONG by reference: its first value, or "-" for 0
+};
+
+enum class ResultKind { None, Long, Real, Text };
+
+struct ExportRow {
+  const char* name;
+  std::vector<ArgKind> args;
+  ResultKind result;
+};
+
+const std::vector<ExportRow>& RunTable();
+const ExportRow* FindExport(std::string_view name);
+const char* ArgKindName(ArgKind kind);
+const char* ResultKindName(ResultKind kind);
+
+// The table as --help shows it: a line per export.
+std::string RunTableHelp();
+
+}  // namespace kv::host
