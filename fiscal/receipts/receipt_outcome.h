@@ -3,6 +3,7 @@
 // fiscal documents (FPRN_STATUS.NNOBILL) is read before the bill opens and again after the
 // failure; an open bill is told by the answer to a cancel, never by status bits, which differ
 // by printer family. Every receipt that ends a bill decides through here.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,9 @@ bool ProbeDecides(std::optional<uint32_t> before, std::optional<uint32_t> after)
 // as the settings give (FiscalStatusTries in the settings' [Fiscal] section, 5 by default).
 std::optional<uint32_t> ReadClosedCount(FPrnClass& device, int32_t tries = 1);
 int32_t StatusTriesAfterFailure();
+// How long one read may take before it is broken off and counts as failed
+// (FiscalStatusSeconds in [Fiscal], 10 by default).
+std::chrono::milliseconds StatusReadLimit();
 
 // The cancel as a probe: only when a bill of this receipt may be open.
 OpenBillProbe ProbeOpenBill(FPrnClass& device);

@@ -4,11 +4,14 @@
 // and what the cashier saw. The walk ends with one summary line of the whole table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fiscal/jobs/fprn_waitdlg.h"
@@ -26,7 +29,8 @@ using testing::DocumentSpec;
 using tk::Script;
 
 // The cashier of one attempt, a letter a scene: P pays, B breaks a hung transmission off
-// ("Przerwij", then "Tak"), W confirms a warning, N and Y answer a question "Nie" and "Tak".
+// ("Przerwij", then "Tak"), C waits until the printer got a cancel (a failed end's window, of
+// the same title as the cancel's, would otherwise take the steps meant for the cancel), W confirms a warning, N and Y answer a question "Nie" and "Tak".
 Script Cashier(std::string_view scenes) {
   Script s;
   for (char c : scenes) {
@@ -115,6 +119,14 @@ const Row kRows[] = {
      {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
     {"CancelRefused", "fault=end:refuse\nfault=cancel:refuse\n",
      {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+    {"CancelHung", "fault=end:refuse\nfault=cancel:hang\n",
+     {"PCBW", 0, 0, false, true, true, true, "xm"}, {"P", 1, 1, true, true, false, false, ""}},
+    // Nobody can break the unseen status read: it is given up after its bound. Before the bill
+    // the receipt goes on without a counter; after a refused end nobody can tell.
+    {"StatusHung", "fault=status:hang\n",
+     {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"StatusHungAfterEnd", "fault=end:refuse\nfault=status:hang:2\n",
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
     // The printed receipt still answers 1; the next attempt writes it back and asks.
     {"WriteBackRefused", "db",
      {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
@@ -130,6 +142,7 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
   void SetUp() override {
     ReceiptTest::SetUp();
     FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusTries", "1");
+    FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusSeconds", "1");
     session_.SetIdleLimit(std::chrono::seconds(3));
     if (GetParam()) {
       daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
@@ -146,11 +159,31 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
   }
 
   // One attempt against its expectation; answers what was seen.
+  int Cancels() const {
+    int n = 0;
+    for (const std::string& op : Ops()) n += op == "cancel_bill";
+    return n;
+  }
+
+  // The scenes after C are the cashier's once the printer got one more cancel.
+  void CashierAfterCancel(std::string_view scenes, const std::atomic<bool>& over) {
+    const int before = Cancels();
+    while (!over.load() && Cancels() == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    session_.Add(Cashier(scenes));
+  }
+
   After Attempt(int64_t id, int64_t receiptsBefore, const After& want) {
     session_.ClearRecords();
-    session_.Add(Cashier(want.cashier));
+    const std::string_view scenes = want.cashier;
+    const std::size_t c = scenes.find('C');
+    session_.Add(Cashier(scenes.substr(0, c)));
+    std::atomic<bool> over{false};
+    std::thread later;
+    if (c != std::string_view::npos) later = std::thread([&] { CashierAfterCancel(scenes.substr(c + 1), over); });
     After got = want;
     got.answer = XPRINTFISCALBILL(0, static_cast<int32_t>(id));
+    over = true;
+    if (later.joinable()) later.join();
     EXPECT_TRUE(session_.ScriptDone()) << "the cashier did what was scripted: " << want.cashier;
     got.receipts = static_cast<int>(Snapshot().receipts - receiptsBefore);
     got.fiscal = Document(id, "FISKALNY_OK") == "1";
