@@ -73,6 +73,14 @@ ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, i
   return DecideOutcome(before, after, ProbeOpenBill(device));
 }
 
+bool PrinterShared(const FPrnClass& device) { return device.M_LREMOTEFPRN == 1; }
+
+SharedCount CountOnSharedPrinter(FPrnClass& device, std::optional<uint32_t> before) {
+  if (!before) return SharedCount::Unknown;
+  const std::optional<uint32_t> after = ReadClosedCount(device, 1);
+  return after && *after == *before ? SharedCount::Unchanged : SharedCount::Unknown;
+}
+
 ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before) {
   return OutcomeSince(device, before, StatusTriesAfterFailure());
 }

@@ -44,6 +44,16 @@ OpenBillProbe ProbeOpenBill(FPrnClass& device);
 // ReadClosedCount), probes when that can decide, and answers by the rule.
 ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, int32_t tries);
 
+// Whether the printer serves several desks (a printer server on the network): another desk's
+// bill may be the one open on it.
+bool PrinterShared(const FPrnClass& device);
+
+// What the counter alone tells of a receipt on a shared printer, where no cancel may probe
+// (it could end another desk's open bill): moved by one is no proof, since another desk may
+// have closed it; unchanged proves ours was not closed, though our bill may still be open.
+enum class SharedCount { Unchanged, Unknown };
+SharedCount CountOnSharedPrinter(FPrnClass& device, std::optional<uint32_t> before);
+
 // After a failed end of bill (job 3, or a whole bill in one job): OutcomeSince with the tries
 // the settings give for a printer that may be coming back.
 ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before);

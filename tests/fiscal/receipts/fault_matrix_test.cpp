@@ -48,7 +48,8 @@ Script Cashier(std::string_view scenes) {
 
 // The first words of what the cashier is told, a letter a box: b the bind failed, c the printer
 // failed, m the receipt may have been printed, q a reprint of such one, a a reprint of a printed
-// one, d the database refused, x the question whether to break a transmission off.
+// one, d the database refused, x the question whether to break a transmission off, o whether to
+// cancel a bill that may be left open on a shared printer.
 std::string BoxStart(char c) {
   switch (c) {
     case 'b': return receipt::kBindFailedText;
@@ -58,6 +59,7 @@ std::string BoxStart(char c) {
     case 'a': return "Do tego dokumentu drukowano już paragon fiskalny - ";
     case 'd': return "";  // the database's own text
     case 'x': return kWaitDlgBreakQuestion;
+    case 'o': return receipt::kSharedOpenBillQuestion;
     default: return "?";
   }
 }
@@ -78,7 +80,14 @@ struct Row {
   const char* name;
   const char* faults;  // settings lines of the simulator; "db" the final update refused once
   After first, second;
+  // Through kvprinterd, where the printer serves several desks, when the second attempt differs:
+  // no cancel probes there, and the cashier decides on the bill that may be left open.
+  std::optional<After> sharedSecond = std::nullopt;
 };
+
+// The second attempt on a shared printer after an outcome nobody could tell, the counter not
+// moved: not printed; the cashier cancels the bill that may be left open, and it prints.
+constexpr After kSharedCancelledAndPrinted{"YP", 1, 1, true, true, false, false, "o"};
 
 // Hangs are broken off by the cashier; a fault strikes once, so the second attempt's step goes
 // through. A cancel is used only after a failure: its faults ride on a refused end of bill.
@@ -116,17 +125,17 @@ const Row kRows[] = {
      {"PBW", 0, 0, false, true, false, false, "xc"}, {"P", 1, 1, true, true, false, false, ""}},
     // The cancel that tells whether our bill is open gets no answer: nobody can tell.
     {"CancelLost", "fault=end:refuse\nfault=cancel:lost\n",
-     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     {"CancelRefused", "fault=end:refuse\nfault=cancel:refuse\n",
-     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     {"CancelHung", "fault=end:refuse\nfault=cancel:hang\n",
-     {"PCBW", 0, 0, false, true, true, true, "xm"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PCBW", 0, 0, false, true, true, true, "xm"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     // Nobody can break the unseen status read: it is given up after its bound. Before the bill
     // the receipt goes on without a counter; after a refused end nobody can tell.
     {"StatusHung", "fault=status:hang\n",
      {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
     {"StatusHungAfterEnd", "fault=end:refuse\nfault=status:hang:2\n",
-     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     // The printed receipt still answers 1; the next attempt writes it back and asks.
     {"WriteBackRefused", "db",
      {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
@@ -232,7 +241,7 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
     const After first = Attempt(id, before, row.first);
     if (db) AllowWriteBack();
     state_.Configure("");
-    const After second = Attempt(id, before, row.second);
+    const After second = Attempt(id, before, GetParam() && row.sharedSecond ? *row.sharedSecond : row.second);
     EXPECT_FALSE(Snapshot().billOpen) << "no bill is left open";
 
     ++tally.rows;
