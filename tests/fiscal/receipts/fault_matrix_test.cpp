@@ -19,6 +19,7 @@
 #include "fiscal/receipts/receipt_reconcile.h"
 #include "fiscal/receipts/receipt_record.h"
 #include "platform/host/runtime/thread_connection.h"
+#include "platform/host/sql/connection.h"
 #include "platform/printer/sim/fault_counts.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
@@ -78,7 +79,9 @@ struct After {
 
 struct Row {
   const char* name;
-  const char* faults;  // settings lines of the simulator; "db" the final update refused once
+  // Settings lines of the simulator; "db" the final update refused once, "dblock" the database
+  // locked by another connection, past the busy timeout, from the end of the bill on.
+  const char* faults;
   After first, second;
   // Through kvprinterd, where the printer serves several desks, when the second attempt differs:
   // no cancel probes there, and the cashier decides on the bill that may be left open.
@@ -139,6 +142,8 @@ const Row kRows[] = {
     // The printed receipt still answers 1; the next attempt writes it back and asks.
     {"WriteBackRefused", "db",
      {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"WriteBackLocked", "dblock",
+     {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
 };
 
 // What one row came to, for the summary.
@@ -168,11 +173,12 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
   }
 
   // One attempt against its expectation; answers what was seen.
-  int Cancels() const {
+  int Count(std::string_view call) const {
     int n = 0;
-    for (const std::string& op : Ops()) n += op == "cancel_bill";
+    for (const std::string& op : Ops()) n += op == call;
     return n;
   }
+  int Cancels() const { return Count("cancel_bill"); }
 
   // The scenes after C are the cashier's once the printer got one more cancel.
   void CashierAfterCancel(std::string_view scenes, const std::atomic<bool>& over) {
@@ -218,6 +224,34 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
     return got;
   }
 
+  // Another connection holds the database's write lock from the moment the printer got the end
+  // of the bill (slowed down, so the lock comes before the final update) until it goes.
+  class DatabaseLock {
+   public:
+    explicit DatabaseLock(const FaultMatrix& test)
+        : test_(test), ends_(test.Count("end_bill")), thread_([this] { Hold(); }) {}
+    ~DatabaseLock() {
+      over_ = true;
+      thread_.join();
+    }
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+   private:
+    void Hold() {
+      std::unique_ptr<sql::Connection> db = sql::OpenSqlite(DatabasePath());
+      ASSERT_TRUE(db);
+      while (!over_.load() && test_.Count("end_bill") == ends_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_TRUE(db->ExecuteScript("begin immediate"));
+      while (!over_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      db->ExecuteScript("rollback");
+    }
+    const FaultMatrix& test_;
+    const int ends_;
+    std::atomic<bool> over_{false};
+    std::thread thread_;
+  };
+
   void RefuseWriteBack(int64_t id) {
     ASSERT_TRUE(ThreadConnection()->ExecuteScript(
         "create trigger refuse_write_back before update of FISKALNY_OK on DOKUMENT_HANDLOWY when old."
@@ -233,12 +267,16 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
     AddDocument(d);
     const std::string_view faults = row.faults;
     const bool db = faults == "db";
-    state_.Configure(db ? "" : std::string(faults));
+    const bool dbLock = faults == "dblock";
+    state_.Configure(dbLock ? "slow=end_bill:300\n" : db ? "" : std::string(faults));
     printer::ForgetFaultCounts(state_.Dir());
     if (db) RefuseWriteBack(id);
     const int64_t before = Snapshot().receipts;
 
+    std::optional<DatabaseLock> locked;
+    if (dbLock) locked.emplace(*this);
     const After first = Attempt(id, before, row.first);
+    locked.reset();
     if (db) AllowWriteBack();
     state_.Configure("");
     const After second = Attempt(id, before, GetParam() && row.sharedSecond ? *row.sharedSecond : row.second);
