@@ -3,8 +3,10 @@
 // has checked the printer; what a receipt left open is settled before the document prints
 // again. Against the simulated printer, locally and through kvprinterd.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -110,10 +112,11 @@ class ExactlyOnce : public testing::ReceiptTest, public ::testing::WithParamInte
     EXPECT_EQ(Snapshot().receipts, 1);
   }
 
-  int Cancels() const {
+  int CallsOf(const char* op) const {
     const std::vector<std::string> ops = Ops();
-    return static_cast<int>(std::count(ops.begin(), ops.end(), "cancel_bill"));
+    return static_cast<int>(std::count(ops.begin(), ops.end(), op));
   }
+  int Cancels() const { return CallsOf("cancel_bill"); }
 
   // On a shared printer the counter one higher proves nothing: the cashier is told to check
   // the printer and asked before a reprint: "Nie". The document stays locked and recorded.
@@ -324,6 +327,43 @@ TEST_P(ExactlyOnce, SharedPrinterIsNeverProbedWithACancel) {
     EXPECT_FALSE(Open(id));
     ++id;
   }
+}
+
+// kvprinterd is killed while the end of our bill hangs in it, then started again: the first
+// attempt cannot tell what was printed; the second finds the counter unchanged on the shared
+// printer, the cashier cancels the bill left open, and exactly one receipt is in the printer's
+// memory, the flag agreeing.
+TEST_P(ExactlyOnce, PrinterServerKilledMidReceiptAndStartedAgain) {
+  if (!Remote()) GTEST_SKIP() << "no printer server process";
+  AddDocument(testing::TwoLineCashDocument());
+  state_.Configure("fault=end:hang\n");
+  std::atomic<bool> over{false};
+  std::thread killer([&] {
+    while (!over.load() && CallsOf("end_bill") == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the end is hanging by now
+    if (!over.load()) ::kill(daemon_->Pid(), SIGKILL);
+  });
+  session_.Add(Warned(Pays()));
+  EXPECT_EQ(Print(), 0);
+  over = true;
+  killer.join();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kMayHavePrintedText}));
+  EXPECT_EQ(Lock(), "1|2");
+  ASSERT_TRUE(Open());
+
+  daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
+  Exec("update ECR set NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
+  state_.Configure("");
+  session_.ClearRecords();
+  session_.Add(Pays(Asked("Tak")));
+  EXPECT_EQ(Print(), 1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kSharedOpenBillQuestion}));
+  EXPECT_EQ(Snapshot().receipts, 1) << "exactly one receipt";
+  EXPECT_FALSE(Snapshot().billOpen);
+  EXPECT_EQ(Document("FISKALNY_OK"), "1");
+  EXPECT_EQ(Lock(), "NULL|0");
+  EXPECT_FALSE(Open());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ExactlyOnce, ::testing::Values(false, true),
