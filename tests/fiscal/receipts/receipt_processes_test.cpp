@@ -2,10 +2,6 @@
 // database, its printer state beside the database. A kvhost killed between the print and the
 // write-back, and two workstations of one user printing the same document at the same moment.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +15,7 @@
 
 #include "platform/host/sql/connection.h"
 #include "platform/printer/sim/printer.h"
-
-extern char** environ;
+#include "tests/support/kvhost_process.h"
 
 namespace kv {
 namespace {
@@ -39,52 +34,18 @@ std::string Read(const fs::path& file) {
   return s.str();
 }
 
-// One kvhost run, started and not waited for.
-class KvhostRun {
+// One kvhost run on the database, started and not waited for.
+class KvhostRun : public testing::KvhostProcess {
  public:
-  KvhostRun(const std::string& db, std::vector<std::string> args, const fs::path& output, const std::string& pace) {
-    args.insert(args.begin(), {KVHOST_PATH, "--db", db});
-    std::vector<std::string> env = {"HOME=" + fs::path(db).parent_path().string(), "KV_PRINTER_PACE_MS=" + pace};
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      bool dropped = false;
-      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME="})
-        dropped = dropped || entry.rfind(drop, 0) == 0;
-      if (!dropped) env.push_back(entry);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~KvhostRun() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  KvhostRun(const KvhostRun&) = delete;
-  KvhostRun& operator=(const KvhostRun&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  void Kill() { ::kill(pid_, SIGKILL); }
-  // The exit code; -1 when killed.
-  int Wait() {
-    int status = 0;
-    if (pid_ > 0) ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  KvhostRun(const std::string& db, std::vector<std::string> args, const fs::path& output, const std::string& pace)
+      : KvhostProcess(KVHOST_PATH, WithDatabase(db, std::move(args)),
+                      {"HOME=" + fs::path(db).parent_path().string(), "KV_PRINTER_PACE_MS=" + pace}, output.string()) {}
 
  private:
-  pid_t pid_ = 0;
+  static std::vector<std::string> WithDatabase(const std::string& db, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--db", db});
+    return args;
+  }
 };
 
 class ReceiptProcesses : public ::testing::Test {
