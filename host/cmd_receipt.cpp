@@ -33,6 +33,7 @@ void AddReceiptCommand(CLI::App& app, HostContext& context) {
   receipt->add_option("--company", run->company, "GLO:ID_FIRMY")->capture_default_str();
   receipt->add_option("--warehouse", run->warehouse, "GLO:ID_MAGAZYNU")->capture_default_str();
   receipt->add_option("--user", run->user, "GLO:ID_UZYTKOWNIKA")->capture_default_str();
+  receipt->add_option("--computer", run->computerName, "The workstation's computer name (CLIENTNAME)");
   receipt->add_option("--script", run->scriptFile,
                       "The cashier's steps in the toolkit's script format (default: pays the due in cash)");
   AddFaultOption(*receipt, run->faults);

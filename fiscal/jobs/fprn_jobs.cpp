@@ -88,8 +88,8 @@ int32_t FPrnDoJob(FPrnClass& device, int32_t job) {
   return Run(job == J::kOpenDrawer ? WaitDlgKind::FXXCancel : WaitDlgKind::FCancel, device, job);
 }
 
-std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device) {
-  if (Succeeded(RunWaitDlg(WaitDlgKind::FCancel, device, J::kReadStatus, true), device) != 1) {
+std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device, std::chrono::milliseconds limit) {
+  if (Succeeded(RunHiddenWaitDlg(WaitDlgKind::FCancel, device, J::kReadStatus, limit), device) != 1) {
     FPrnTakeStatusBuffer();
     return std::nullopt;
   }

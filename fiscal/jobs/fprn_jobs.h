@@ -6,6 +6,7 @@
 //
 // FCancelDlg and FXXCancelDlg bind the device themselves; the bill jobs (print items, cancel,
 // end, whole bill) and the card-confirmation printout need the caller's binding.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -30,8 +31,9 @@ int32_t FPrnDoPgm(FPrnClass& device, int32_t job, const FPRN_PGM& pgm);
 int32_t FPrnDoJob(FPrnClass& device, int32_t job);
 // The status job (5) for a receipt's own use: its dialog hidden, run inside the caller's
 // binding, and the status kept for the caller alone (LastPrinterStatus and VatRateQueue stay
-// the administration windows'). nullopt when the job failed or delivered no status.
-std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device);
+// the administration windows'). Nobody can break it: a read that has not ended within the
+// limit is broken off and fails. nullopt when the job failed or delivered no status.
+std::optional<FPRN_STATUS> FPrnReadStatusUnseen(FPrnClass& device, std::chrono::milliseconds limit);
 void FPrnDoCashJob(FPrnClass& device, int32_t job);
 void FPrnDoDrawerJob(FPrnClass& device, int32_t job);
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "common/krvrun.h"
 #include "common/toolkit_list.h"
@@ -21,11 +23,18 @@ namespace {
 using tk::Level;
 using tk::Window;
 
+using SteadyClock = std::chrono::steady_clock;
+
 constexpr int kTickHundredths = 100;
+constexpr int kHiddenTickHundredths = 10;  // a hidden dialog watches its bound closely
 constexpr int32_t kErrorTicks = 5;  // with errors listed the dialog stays this many ticks
 // After a break the server's end must come within this many ticks; a server that never
 // answers would otherwise keep a window nobody can leave.
 constexpr int32_t kBreakTicks = 30;
+// A dialog closed before its job ended, with no break asked, breaks the job off and waits this
+// long for the server's end, so the next job does not find the printer busy.
+constexpr auto kCloseWait = std::chrono::seconds(5);
+constexpr auto kCloseWaitPoll = std::chrono::milliseconds(10);
 
 // ---- module data, each object through its one accessor
 
@@ -165,7 +174,7 @@ int32_t Percent(int32_t value) { return std::clamp(value, 0, 100); }
 
 class WaitDlg : public scan::WindowBase {
  public:
-  WaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job)
+  WaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, std::chrono::milliseconds limit)
       : WindowBase({.procedure = Traits(kind).procedure,
                     .helpTopic = kWaitDlgHelpTopic,
                     .error = FPrnCurrentError(),
@@ -173,7 +182,8 @@ class WaitDlg : public scan::WindowBase {
         kind_(kind),
         traits_(Traits(kind)),
         device_(device),
-        job_(job) {}
+        job_(job),
+        limit_(limit) {}
   ~WaitDlg() override { Release(); }
 
   void SetControls(const Controls& c) { c_ = c; }
@@ -201,6 +211,13 @@ class WaitDlg : public scan::WindowBase {
       failed_ = true;
       startFailed_ = true;
       w.SetTimer(kTickHundredths);
+    } else if (RunsJob(kind_, job_)) {
+      started_ = true;
+      // Nobody can break a hidden dialog's job: it is given up by itself after its bound.
+      if (limit_.count() > 0) {
+        limitAt_ = SteadyClock::now() + limit_;
+        w.SetTimer(kHiddenTickHundredths);
+      }
     }
     return Level::Benign;
   }
@@ -218,7 +235,7 @@ class WaitDlg : public scan::WindowBase {
       return Level::Benign;
     }
     if (event == tk::kEventTimer) {
-      Level tick = Tick();
+      Level tick = Tick(w);
       Show(w);
       return tick;
     }
@@ -235,11 +252,7 @@ class WaitDlg : public scan::WindowBase {
                                  .buttons = kButtonYes | kButtonNo,
                                  .customButtons = {},
                                  .defaultButton = kButtonNo});
-    if (answer == kButtonYes) {
-      device_.BreakJob();
-      breakAsked_ = true;
-      if (w.Timer() == 0) w.SetTimer(kTickHundredths);
-    }
+    if (answer == kButtonYes) AskBreak(w);
     return Level::Notify;
   }
 
@@ -253,8 +266,31 @@ class WaitDlg : public scan::WindowBase {
     return held_;
   }
 
-  // Gives back what the dialog took: the progress events, then the binding and the hold.
+  void AskBreak(Window& w) {
+    device_.BreakJob();
+    // A hidden dialog's job gets its limit again for the server to end it; the server works in
+    // real time, whatever clock the timers run on.
+    if (!breakAsked_ && limit_.count() > 0) limitAt_ = SteadyClock::now() + limit_;
+    breakAsked_ = true;
+    if (w.Timer() == 0) w.SetTimer(kTickHundredths);
+  }
+
+  // A dialog closed by force while its job runs breaks the job off and waits, within a bound,
+  // for the server to end it: the job must not outlive its dialog. After a break the server
+  // has had its time already.
+  void EndUnfinishedJob() {
+    if (!started_ || ended_ || breakAsked_ || device_.IsDone() == 1) return;
+    failed_ = true;
+    device_.BreakJob();
+    const auto until = SteadyClock::now() + kCloseWait;
+    while (device_.IsDone() != 1 && SteadyClock::now() < until) std::this_thread::sleep_for(kCloseWaitPoll);
+  }
+
+  // Gives back what the dialog took: the job, the progress events, then the binding and the
+  // hold.
   void Release() {
+    EndUnfinishedJob();
+    started_ = false;
     if (targeted_) WaitDlgTarget().WaitDlgOpen.store(0);
     targeted_ = false;
     if (bound_) device_.Delete();
@@ -362,7 +398,7 @@ class WaitDlg : public scan::WindowBase {
     }
   }
 
-  Level Tick() {
+  Level Tick(Window& w) {
     WaitDlgDisplayState& d = WaitDlgDisplay();
     bool noErrors;
     {
@@ -374,13 +410,24 @@ class WaitDlg : public scan::WindowBase {
       if (noErrors) return Level::Fatal;
       if (++ticks_ >= kErrorTicks) return Level::Fatal;
     }
-    if (breakAsked_ && ++breakTicks_ >= kBreakTicks) {
+    if (!ended_ && !breakAsked_ && limit_.count() > 0 && SteadyClock::now() >= limitAt_) {
+      // A hidden job past its bound: broken off, and failed whatever the server answers.
+      failed_ = true;
+      AskBreak(w);
+    }
+    if (breakAsked_ && BreakGivenUp()) {
       failed_ = true;
       std::lock_guard lock(d.mutex);
       d.CINFOMSG = "Transmisja przerwana.";
       return Level::Fatal;
     }
     return Level::Benign;
+  }
+
+  // Whether the server has had its time to end a job broken off.
+  bool BreakGivenUp() {
+    if (limit_.count() > 0) return SteadyClock::now() >= limitAt_;
+    return ++breakTicks_ >= kBreakTicks;
   }
 
   static void SetPercent(WaitDlgDisplayState& d, int32_t percent) {
@@ -431,8 +478,11 @@ class WaitDlg : public scan::WindowBase {
   std::string animation_;
   int32_t ticks_ = 0;
   int32_t animationCounter_ = 0;
+  std::chrono::milliseconds limit_;
+  SteadyClock::time_point limitAt_{};  // a hidden job's bound, then its break's
   int32_t breakTicks_ = 0;
   bool errorsSelected_ = false;
+  bool started_ = false;  // a job was started and may still run on the server
   bool breakAsked_ = false;
   bool startFailed_ = false;
   bool failed_ = false;
@@ -444,19 +494,32 @@ class WaitDlg : public scan::WindowBase {
 
 }  // namespace
 
-WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden) {
+namespace {
+
+WaitDlgResult RunDialog(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden,
+                        std::chrono::milliseconds limit) {
   try {
     const DialogTraits& traits = Traits(kind);
     Window w(traits.procedure, TitleOf(kind, device, job));
     // A further item of an item-by-item bill prints with no window seen at all.
     if (hidden || (!traits.binds && device.M_NJOBMODE == 101)) w.SetWindowHidden(true);
-    WaitDlg dialog(kind, device, job);
+    WaitDlg dialog(kind, device, job, limit);
     dialog.SetControls(Build(w, traits, WaitDlgDisplay()));
     w.Run(dialog);
     return dialog.Result();
   } catch (...) {
     return {.failed = true};
   }
+}
+
+}  // namespace
+
+WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden) {
+  return RunDialog(kind, device, job, hidden, std::chrono::milliseconds(0));
+}
+
+WaitDlgResult RunHiddenWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, std::chrono::milliseconds limit) {
+  return RunDialog(kind, device, job, true, limit);
 }
 
 void FCancelDlg(FPrnClass& device, int32_t job) { RunWaitDlg(WaitDlgKind::FCancel, device, job); }

@@ -12,6 +12,7 @@
 //
 // Only one wait dialog is open at a time in the process: every one runs under the hold of the
 // printer (fiscal/fprn_class.h), and they share one display state.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct WaitDlgResult {
 // Runs the dialog modally on the calling thread; a hidden one runs its loop and timers with no
 // window shown (a receipt's own status read).
 WaitDlgResult RunWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, bool hidden = false);
+// A hidden dialog nobody can break: past the limit it breaks the job off itself, and the job
+// counts as failed whatever the server then answers.
+WaitDlgResult RunHiddenWaitDlg(WaitDlgKind kind, FPrnClass& device, int32_t job, std::chrono::milliseconds limit);
 
 void FCancelDlg(FPrnClass& device, int32_t job);
 void FXXCancelDlg(FPrnClass& device, int32_t job);

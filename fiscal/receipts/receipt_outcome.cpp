@@ -14,6 +14,22 @@ namespace {
 constexpr int32_t kDefaultStatusTries = 5;
 constexpr int32_t kMaxStatusTries = 60;
 constexpr auto kStatusRetryPause = std::chrono::seconds(1);
+// A status read answers within a second or two; one that hangs is given up after this.
+constexpr int32_t kDefaultStatusSeconds = 10;
+constexpr int32_t kMaxStatusSeconds = 120;
+
+// A whole number of the settings' [Fiscal] section, within 1 … most.
+int32_t FiscalSetting(const char* key, int32_t byDefault, int32_t most) {
+  IniClass* settings = FPrnCurrentSettings();
+  if (!settings) return byDefault;
+  const std::string text = settings->Fetch("Fiscal", key);
+  try {
+    const int32_t value = text.empty() ? byDefault : std::stoi(text);
+    return value < 1 ? 1 : (value > most ? most : value);
+  } catch (...) {
+    return byDefault;
+  }
+}
 
 }  // namespace
 
@@ -31,22 +47,16 @@ ReceiptOutcome DecideOutcome(std::optional<uint32_t> before, std::optional<uint3
   return *probe == OpenBillProbe::NoBill ? ReceiptOutcome::Printed : ReceiptOutcome::Unknown;
 }
 
-int32_t StatusTriesAfterFailure() {
-  IniClass* settings = FPrnCurrentSettings();
-  if (!settings) return kDefaultStatusTries;
-  const std::string text = settings->Fetch("Fiscal", "FiscalStatusTries");
-  try {
-    const int32_t tries = text.empty() ? kDefaultStatusTries : std::stoi(text);
-    return tries < 1 ? 1 : (tries > kMaxStatusTries ? kMaxStatusTries : tries);
-  } catch (...) {
-    return kDefaultStatusTries;
-  }
+int32_t StatusTriesAfterFailure() { return FiscalSetting("FiscalStatusTries", kDefaultStatusTries, kMaxStatusTries); }
+
+std::chrono::milliseconds StatusReadLimit() {
+  return std::chrono::seconds(FiscalSetting("FiscalStatusSeconds", kDefaultStatusSeconds, kMaxStatusSeconds));
 }
 
 std::optional<uint32_t> ReadClosedCount(FPrnClass& device, int32_t tries) {
   for (int32_t i = 0; i < tries; ++i) {
     if (i > 0) std::this_thread::sleep_for(kStatusRetryPause);
-    if (std::optional<FPRN_STATUS> status = FPrnReadStatusUnseen(device)) return status->NNOBILL;
+    if (std::optional<FPRN_STATUS> status = FPrnReadStatusUnseen(device, StatusReadLimit())) return status->NNOBILL;
   }
   return std::nullopt;
 }
@@ -61,6 +71,14 @@ ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, i
   const std::optional<uint32_t> after = ReadClosedCount(device, tries);
   if (!ProbeDecides(before, after)) return ReceiptOutcome::Unknown;
   return DecideOutcome(before, after, ProbeOpenBill(device));
+}
+
+bool PrinterShared(const FPrnClass& device) { return device.M_LREMOTEFPRN == 1; }
+
+SharedCount CountOnSharedPrinter(FPrnClass& device, std::optional<uint32_t> before) {
+  if (!before) return SharedCount::Unknown;
+  const std::optional<uint32_t> after = ReadClosedCount(device, 1);
+  return after && *after == *before ? SharedCount::Unchanged : SharedCount::Unknown;
 }
 
 ReceiptOutcome OutcomeAfterFailedEnd(FPrnClass& device, std::optional<uint32_t> before) {

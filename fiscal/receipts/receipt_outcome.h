@@ -3,6 +3,7 @@
 // fiscal documents (FPRN_STATUS.NNOBILL) is read before the bill opens and again after the
 // failure; an open bill is told by the answer to a cancel, never by status bits, which differ
 // by printer family. Every receipt that ends a bill decides through here.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,9 @@ bool ProbeDecides(std::optional<uint32_t> before, std::optional<uint32_t> after)
 // as the settings give (FiscalStatusTries in the settings' [Fiscal] section, 5 by default).
 std::optional<uint32_t> ReadClosedCount(FPrnClass& device, int32_t tries = 1);
 int32_t StatusTriesAfterFailure();
+// How long one read may take before it is broken off and counts as failed
+// (FiscalStatusSeconds in [Fiscal], 10 by default).
+std::chrono::milliseconds StatusReadLimit();
 
 // The cancel as a probe: only when a bill of this receipt may be open.
 OpenBillProbe ProbeOpenBill(FPrnClass& device);
@@ -39,6 +43,16 @@ OpenBillProbe ProbeOpenBill(FPrnClass& device);
 // What was printed since the counter stood at before: reads the counter (tries as
 // ReadClosedCount), probes when that can decide, and answers by the rule.
 ReceiptOutcome OutcomeSince(FPrnClass& device, std::optional<uint32_t> before, int32_t tries);
+
+// Whether the printer serves several desks (a printer server on the network): another desk's
+// bill may be the one open on it.
+bool PrinterShared(const FPrnClass& device);
+
+// What the counter alone tells of a receipt on a shared printer, where no cancel may probe
+// (it could end another desk's open bill): moved by one is no proof, since another desk may
+// have closed it; unchanged proves ours was not closed, though our bill may still be open.
+enum class SharedCount { Unchanged, Unknown };
+SharedCount CountOnSharedPrinter(FPrnClass& device, std::optional<uint32_t> before);
 
 // After a failed end of bill (job 3, or a whole bill in one job): OutcomeSince with the tries
 // the settings give for a printer that may be coming back.

@@ -5,6 +5,7 @@
 
 #include "common/krvrun.h"
 #include "fiscal/device/fprn_default.h"
+#include "fiscal/jobs/fprn_jobs.h"
 #include "fiscal/receipts/binding.h"
 #include "fiscal/receipts/document_lock.h"
 #include "fiscal/receipts/messages.h"
@@ -36,14 +37,26 @@ Settled WriteBackFromRecord(const RecordEntry& entry) {
   return Settled::Refused;
 }
 
+// A shared printer is never probed with a cancel: the bill open on it may be another desk's.
+// An unchanged counter proves the receipt was not printed; whether a bill of ours is still open
+// only the cashier at the printer can tell, so the cancel is his to decide. Asked nothing (ask
+// false), the entry waits for its own receipt.
+ReceiptOutcome AskTheSharedPrinter(FPrnClass& device, const RecordEntry& entry, bool ask) {
+  if (CountOnSharedPrinter(device, entry.counterBefore) != SharedCount::Unchanged || !ask)
+    return ReceiptOutcome::Unknown;
+  if (AskYesNo(kSharedOpenBillQuestion)) FPrnDoCancelBill(device);  // no open bill: refused, no harm
+  return ReceiptOutcome::NotPrinted;
+}
+
 // What the printer says now of the recorded receipt; unknown when it is not the recorded
 // printer or cannot be asked.
-ReceiptOutcome AskThePrinter(int32_t window, const RecordEntry& entry) {
+ReceiptOutcome AskThePrinter(int32_t window, const RecordEntry& entry, bool ask) {
   FPrnClass device;
   device.Construct();
   if (FPrnGetDefault(0, device) != 1 || DefaultFPrnId() != entry.printer) return ReceiptOutcome::Unknown;
   PrinterBinding binding(device);
   if (!binding.Bind(window)) return ReceiptOutcome::Unknown;
+  if (entry.shared || PrinterShared(device)) return AskTheSharedPrinter(device, entry, ask);
   return OutcomeSince(device, entry.counterBefore, 1);
 }
 
@@ -72,7 +85,7 @@ Settled SettleEntry(int32_t window, const RecordEntry& entry, bool ask) {
     case RecordStage::Unknown: break;
   }
   if (DocumentIsFiscal(entry.document)) return Close(entry);
-  switch (AskThePrinter(window, entry)) {
+  switch (AskThePrinter(window, entry, ask)) {
     case ReceiptOutcome::Printed: return WriteBackFromRecord(entry);
     case ReceiptOutcome::NotPrinted: return Close(entry);
     case ReceiptOutcome::Unknown: break;

@@ -15,6 +15,9 @@ inline constexpr const char* kMayHavePrintedText =
     "Paragon do tego dokumentu mógł zostać wydrukowany.|Sprawdź na drukarce fiskalnej, czy został wydrukowany!";
 inline constexpr const char* kMayHavePrintedQuestion =
     "Paragon do tego dokumentu mógł zostać już wydrukowany.|Czy na pewno chcesz wydrukować go ponownie?";
+inline constexpr const char* kSharedOpenBillQuestion =
+    "Paragon do tego dokumentu nie został wydrukowany.|Na drukarce fiskalnej może pozostać otwarty paragon - "
+    "sprawdź, czy jest to paragon tego stanowiska.|Czy anulować otwarty paragon?";
 inline constexpr const char* kRecordFailedText =
     "Nie można zapisać stanu paragonu - brak możliwości fiskalizacji dokumentu!";
 

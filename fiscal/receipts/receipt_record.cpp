@@ -174,18 +174,21 @@ std::string FormatRecordLine(const RecordEntry& e) {
   std::ostringstream out;
   out << NameOf(e.stage) << kSeparator << e.document << kSeparator << e.user << kSeparator << Field(e.computer)
       << kSeparator << e.printer << kSeparator << (e.counterBefore ? std::to_string(*e.counterBefore) : "-")
-      << kSeparator << Field(e.receiptNumber) << kSeparator << Field(e.time) << kSeparator << e.process;
+      << kSeparator << Field(e.receiptNumber) << kSeparator << Field(e.time) << kSeparator
+      << (e.shared ? "shared" : "-") << kSeparator << e.process;
   return out.str();
 }
 
 std::optional<RecordEntry> ParseRecordLine(const std::string& line) {
-  const std::vector<std::string> f = SplitFields(line);
-  if (f.size() != 9) return std::nullopt;
+  std::vector<std::string> f = SplitFields(line);
+  // A line of before the shared mark has none: its printer counts as one desk's.
+  if (f.size() == 9) f.insert(f.begin() + 8, "-");
+  if (f.size() != 10 || (f[8] != "-" && f[8] != "shared")) return std::nullopt;
   const std::optional<RecordStage> stage = StageOf(f[0]);
   const std::optional<DocumentId> document = ParseNumber<DocumentId>(f[1]);
   const std::optional<int32_t> user = ParseNumber<int32_t>(f[2]);
   const std::optional<int32_t> printer = ParseNumber<int32_t>(f[4]);
-  const std::optional<int32_t> process = ParseNumber<int32_t>(f[8]);
+  const std::optional<int32_t> process = ParseNumber<int32_t>(f[9]);
   if (!stage || !document || !user || !printer || !process) return std::nullopt;
   RecordEntry e;
   e.stage = *stage;
@@ -199,6 +202,7 @@ std::optional<RecordEntry> ParseRecordLine(const std::string& line) {
   }
   e.receiptNumber = f[6];
   e.time = f[7];
+  e.shared = f[8] == "shared";
   e.process = *process;
   return e;
 }

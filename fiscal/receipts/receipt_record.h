@@ -30,6 +30,7 @@ struct RecordEntry {
   std::optional<uint32_t> counterBefore;  // closed documents before the bill opened
   std::string receiptNumber;
   std::string time;                    // local time, yyyy-mm-dd hh:mm:ss
+  bool shared = false;                 // the printer serves several desks
   int32_t process = 0;                 // the process that wrote it
 };
 

@@ -241,6 +241,7 @@ class DocBillWorker {
     trail_.entry.printer = DefaultFPrnId();
     trail_.entry.counterBefore = closedBefore_;
     trail_.entry.receiptNumber = receiptNumber_;
+    trail_.entry.shared = PrinterShared(device_);
     if (trail_.Mark(RecordStage::Ending)) return true;
     MSG_OSTRZEZENIE(kRecordFailedText);
     CancelOpenBill();

@@ -1,10 +1,7 @@
 // kvhost as the host runs it: the built program on a temporary database, its printer state
 // beside the database, its output read back.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,7 +11,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/kvhost_process.h"
 
 namespace {
 
@@ -40,41 +37,14 @@ class Kvhost : public ::testing::Test {
 
   // Runs kvhost with the arguments; the environment keeps it away from the user's own folders.
   Outcome Run(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), {KVHOST_PATH, "--db", db_});
-    // The sanitizers' runtime of this toolchain misreads the dynamic TLS of a library loaded
-    // with dlopen when it scans for leaks at exit; the program's own memory is still checked.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> env = {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0",
-                                    std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                                        "intercept_tls_get_addr=0"};
-    auto dropped = [](const std::string& entry) {
-      for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME=", "ASAN_OPTIONS="})
-        if (entry.rfind(drop, 0) == 0) return true;
-      return false;
-    };
-    for (char** e = environ; *e; ++e)
-      if (!dropped(*e)) env.emplace_back(*e);
+    args.insert(args.begin(), {"--db", db_});
     const std::string output = dir_ + "/output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const std::string inputFile = dir_ + "/input.txt";
-    if (!input.empty() && (std::ofstream(inputFile) << input))
-      posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
+    const std::string inputFile = input.empty() ? std::string() : dir_ + "/input.txt";
+    if (!input.empty()) std::ofstream(inputFile) << input;
     Outcome o;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return o;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.exit = kv::testing::KvhostProcess(KVHOST_PATH, std::move(args), {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"}, output,
+                                            inputFile)
+                 .Wait();
     o.out = Read(output);
     return o;
   }

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/temra.h"
@@ -309,6 +312,60 @@ TEST_F(WaitDialog, ABreakTheServerNeverAnswersStillEndsTheDialog) {
   kill(daemon.Pid(), SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return device_.IsDone() == 1; }));
   unsetenv("KV_PRINTER_TIMEOUT_MS");
+}
+
+// The receipt's unseen status read, which nobody can break: a read that hangs is broken off
+// by the dialog itself after its limit and fails, and its job is over on the server, so the
+// next job finds the printer free; one that answers in time delivers the status.
+TEST_F(WaitDialog, AHiddenJobPastItsLimitIsBrokenOffAndFails) {
+  struct Case {
+    const char* name;
+    bool remote;
+    const char* settings;
+    bool fails;
+  } cases[] = {
+      {"local, answered", false, "", false},
+      {"local, hung", false, "fault=status:hang\n", true},
+      {"kvprinterd, answered", true, "", false},
+      {"kvprinterd, hung", true, "fault=status:hang\n", true},
+  };
+  constexpr auto kLimit = std::chrono::milliseconds(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<testing::Daemon> daemon;
+    device_ = testing::TestDevice();
+    if (c.remote) {
+      daemon = std::make_unique<testing::Daemon>(state_.Dir());
+      device_.M_LREMOTEFPRN = 1;
+      device_.M_CNETWORKADDRESS = "127.0.0.1";
+      device_.M_CENDPOINT = daemon->Port();
+    }
+    state_.Configure(c.settings);
+    Bind();
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<FPRN_STATUS> status = FPrnReadStatusUnseen(device_, kLimit);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status.has_value(), !c.fails);
+    EXPECT_TRUE(!c.fails || took >= kLimit) << "a hung read waited its limit";
+    EXPECT_EQ(device_.IsDone(), 1) << "the job is over on the server";
+    state_.Configure("");
+    EXPECT_TRUE(FPrnReadStatusUnseen(device_, kLimit).has_value()) << "the next job finds the printer free";
+    Unbind();
+  }
+}
+
+// A dialog closed by force while its job runs (the cashier's agent gave up): the job is
+// broken off with it, not left running for the next job to find the printer busy.
+TEST_F(WaitDialog, ADialogClosedByForceEndsItsJob) {
+  std::vector<std::string> failures;
+  session_.OnFailure([&](const std::string& m) { failures.push_back(m); });
+  session_.SetIdleLimit(std::chrono::milliseconds(300));
+  state_.Configure("fault=cancel:hang\n");
+  Bind();
+  EXPECT_EQ(FPrnDoCancelBill(device_), 0);
+  EXPECT_EQ(failures.size(), 1u) << "nobody acted on the hung window";
+  EXPECT_EQ(device_.IsDone(), 1) << "the job ended with its dialog";
+  EXPECT_EQ(device_.Error(), printer::err::kAborted);
 }
 
 // ---- two threads

@@ -3,10 +3,12 @@
 // has checked the printer; what a receipt left open is settled before the document prints
 // again. Against the simulated printer, locally and through kvprinterd.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <filesystem>
-
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -110,13 +112,34 @@ class ExactlyOnce : public testing::ReceiptTest, public ::testing::WithParamInte
     EXPECT_EQ(Snapshot().receipts, 1);
   }
 
+  int CallsOf(const char* op) const {
+    const std::vector<std::string> ops = Ops();
+    return static_cast<int>(std::count(ops.begin(), ops.end(), op));
+  }
+  int Cancels() const { return CallsOf("cancel_bill"); }
+
+  // On a shared printer the counter one higher proves nothing: the cashier is told to check
+  // the printer and asked before a reprint: "Nie". The document stays locked and recorded.
+  void ExpectToldAndNotPrintedAgain() {
+    session_.ClearRecords();
+    session_.Add(Asked("Nie", Warned()));
+    EXPECT_EQ(Print(), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kMayHavePrintedText, receipt::kMayHavePrintedQuestion}));
+    EXPECT_EQ(Snapshot().receipts, 1) << "no second receipt was printed";
+    EXPECT_EQ(Lock(), "1|2");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Open()->stage, RecordStage::Unknown);
+  }
+
   std::unique_ptr<testing::Daemon> daemon_;
 };
 
 // The power goes after the receipt is printed, before the answer: the receipt counts as
 // printed and is written back; printing it again needs the cashier's yes. Through kvprinterd
 // the server goes down with the power: nobody can be asked until it is started again, and the
-// reconcile then tells the receipt printed.
+// printer served to several desks then proves nothing by its counter moved by one (another
+// desk may have closed that document): the cashier is told to check, and a reprint needs his
+// explicit yes.
 TEST_P(ExactlyOnce, PowerLossAfterThePrintCountsAsPrinted) {
   AddDocument(testing::TwoLineCashDocument());
   state_.Configure("power_loss=1\n");
@@ -134,6 +157,10 @@ TEST_P(ExactlyOnce, PowerLossAfterThePrintCountsAsPrinted) {
     Exec("update ECR set NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
   }
   state_.Configure("");
+  if (Remote()) {
+    ExpectToldAndNotPrintedAgain();
+    return;
+  }
   session_.Add(Asked("Nie"));
   EXPECT_EQ(Print(), 0);
   EXPECT_EQ(Snapshot().receipts, 1) << "no second receipt was printed";
@@ -176,7 +203,8 @@ TEST_P(ExactlyOnce, FailedWriteBackIsRetriedFromTheRecord) {
 }
 
 // kvhost died between the print and the write-back: its record says the bill was being ended
-// and the counter before it; the printer's counter is one higher and no bill is open.
+// and the counter before it; the printer's counter is one higher and no bill is open. Through
+// kvprinterd the printer may serve other desks, whose receipt that one may be.
 TEST_P(ExactlyOnce, ReceiptOfADeadProcessIsWrittenBackAtTheNextReceipt) {
   AddDocument(testing::TwoLineCashDocument());
   session_.Add(Pays());
@@ -193,7 +221,8 @@ TEST_P(ExactlyOnce, ReceiptOfADeadProcessIsWrittenBackAtTheNextReceipt) {
   }
   ASSERT_TRUE(Open());
 
-  ExpectWrittenBackAndNotPrintedAgain();
+  if (Remote()) ExpectToldAndNotPrintedAgain();
+  else ExpectWrittenBackAndNotPrintedAgain();
 }
 
 // Nobody can tell: the status cannot be read before nor after a failed end. The cashier is
@@ -255,6 +284,86 @@ TEST_P(ExactlyOnce, RefusedOpenLeavesTheOtherDesksBillOpen) {
   EXPECT_TRUE(Snapshot().billOpen) << "the other cashier's sale is left alone";
   for (const auto& call : Calls()) EXPECT_NE(call.op, "cancel_bill");
   EXPECT_EQ(Lock(), "NULL|0");
+}
+
+// A receipt left unknown on a printer several desks share, its counter not moved since: it was
+// not printed, and no cancel probes the bill now open, which may be another desk's. The
+// cashier, asked whether to cancel an open bill, checks the printer: "Tak" cancels it and the
+// receipt prints; "Nie" leaves it open, and the open bill refuses the receipt.
+TEST_P(ExactlyOnce, SharedPrinterIsNeverProbedWithACancel) {
+  if (!Remote()) GTEST_SKIP() << "a printer of one desk is probed";
+  struct Case {
+    const char* answer;
+    int cancels;     // sent by the reconcile
+    bool billOpen;   // the bill open before, after the receipt
+    int32_t result;  // of the receipt
+    int receipts;    // printed by it
+  } cases[] = {{"Tak", 1, false, 1, 1}, {"Nie", 0, true, 0, 0}};
+  int32_t id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    AddDocumentNumbered(id);
+    Exec("update DOKUMENT_HANDLOWY set SEMAFOR = 1, FLAGA_STANU = 2 where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(id));
+    const int64_t receiptsBefore = Snapshot().receipts;
+    RecordEntry entry;
+    entry.document = id;
+    entry.user = 1;
+    entry.printer = 1;
+    entry.counterBefore = static_cast<uint32_t>(receiptsBefore);
+    entry.shared = true;
+    entry.stage = RecordStage::Unknown;
+    ASSERT_TRUE(receipt::AppendRecord(entry));
+    OpenAnotherDesksBill();
+    const int cancelsBefore = Cancels();
+    session_.ClearRecords();
+    session_.Add(c.result == 1 ? Pays(Asked(c.answer)) : Warned(Asked(c.answer)));
+    EXPECT_EQ(Print(id), c.result);
+    EXPECT_EQ(Cancels() - cancelsBefore, c.cancels) << "only the cashier's yes cancels";
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), receipt::kSharedOpenBillQuestion);
+    EXPECT_EQ(Snapshot().billOpen, c.billOpen);
+    EXPECT_EQ(Snapshot().receipts - receiptsBefore, c.receipts);
+    EXPECT_EQ(Lock(id), "NULL|0");
+    EXPECT_FALSE(Open(id));
+    ++id;
+  }
+}
+
+// kvprinterd is killed while the end of our bill hangs in it, then started again: the first
+// attempt cannot tell what was printed; the second finds the counter unchanged on the shared
+// printer, the cashier cancels the bill left open, and exactly one receipt is in the printer's
+// memory, the flag agreeing.
+TEST_P(ExactlyOnce, PrinterServerKilledMidReceiptAndStartedAgain) {
+  if (!Remote()) GTEST_SKIP() << "no printer server process";
+  AddDocument(testing::TwoLineCashDocument());
+  state_.Configure("fault=end:hang\n");
+  std::atomic<bool> over{false};
+  std::thread killer([&] {
+    while (!over.load() && CallsOf("end_bill") == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the end is hanging by now
+    if (!over.load()) ::kill(daemon_->Pid(), SIGKILL);
+  });
+  session_.Add(Warned(Pays()));
+  EXPECT_EQ(Print(), 0);
+  over = true;
+  killer.join();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kMayHavePrintedText}));
+  EXPECT_EQ(Lock(), "1|2");
+  ASSERT_TRUE(Open());
+
+  daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
+  Exec("update ECR set NO_MASTER = " + daemon_->Port() + " where ID_ECR = 1");
+  state_.Configure("");
+  session_.ClearRecords();
+  session_.Add(Pays(Asked("Tak")));
+  EXPECT_EQ(Print(), 1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kSharedOpenBillQuestion}));
+  EXPECT_EQ(Snapshot().receipts, 1) << "exactly one receipt";
+  EXPECT_FALSE(Snapshot().billOpen);
+  EXPECT_EQ(Document("FISKALNY_OK"), "1");
+  EXPECT_EQ(Lock(), "NULL|0");
+  EXPECT_FALSE(Open());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ExactlyOnce, ::testing::Values(false, true),
@@ -332,6 +441,7 @@ TEST(ReceiptRecord, LinesRoundTripAndATornLineIsSkipped) {
   e.receiptNumber = "PAR/1/2024";
   e.time = "2024-05-01 10:00:00";
   e.process = 1234;
+  e.shared = true;
   const std::string line = receipt::FormatRecordLine(e);
   const std::optional<RecordEntry> back = receipt::ParseRecordLine(line);
   ASSERT_TRUE(back);
@@ -339,7 +449,14 @@ TEST(ReceiptRecord, LinesRoundTripAndATornLineIsSkipped) {
   EXPECT_EQ(back->counterBefore, 41u);
   EXPECT_EQ(back->receiptNumber, "PAR/1/2024");
   EXPECT_EQ(back->process, 1234);
+  EXPECT_TRUE(back->shared);
   EXPECT_FALSE(receipt::ParseRecordLine(line.substr(0, line.size() / 2)));
+  // A line written before the shared mark existed: a printer of one desk.
+  const std::optional<RecordEntry> old = receipt::ParseRecordLine(
+      "ending\t50\t3\tKASA 1\t2\t41\tPAR/1/2024\t2024-05-01 10:00:00\t1234");
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(old->shared);
+  EXPECT_EQ(old->process, 1234);
   e.counterBefore.reset();
   EXPECT_FALSE(receipt::ParseRecordLine(receipt::FormatRecordLine(e))->counterBefore);
 }

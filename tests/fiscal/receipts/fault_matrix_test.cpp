@@ -4,11 +4,14 @@
 // and what the cashier saw. The walk ends with one summary line of the whole table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fiscal/jobs/fprn_waitdlg.h"
@@ -16,6 +19,7 @@
 #include "fiscal/receipts/receipt_reconcile.h"
 #include "fiscal/receipts/receipt_record.h"
 #include "platform/host/runtime/thread_connection.h"
+#include "platform/host/sql/connection.h"
 #include "platform/printer/sim/fault_counts.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
@@ -26,7 +30,8 @@ using testing::DocumentSpec;
 using tk::Script;
 
 // The cashier of one attempt, a letter a scene: P pays, B breaks a hung transmission off
-// ("Przerwij", then "Tak"), W confirms a warning, N and Y answer a question "Nie" and "Tak".
+// ("Przerwij", then "Tak"), C waits until the printer got a cancel (a failed end's window, of
+// the same title as the cancel's, would otherwise take the steps meant for the cancel), W confirms a warning, N and Y answer a question "Nie" and "Tak".
 Script Cashier(std::string_view scenes) {
   Script s;
   for (char c : scenes) {
@@ -44,7 +49,8 @@ Script Cashier(std::string_view scenes) {
 
 // The first words of what the cashier is told, a letter a box: b the bind failed, c the printer
 // failed, m the receipt may have been printed, q a reprint of such one, a a reprint of a printed
-// one, d the database refused, x the question whether to break a transmission off.
+// one, d the database refused, x the question whether to break a transmission off, o whether to
+// cancel a bill that may be left open on a shared printer.
 std::string BoxStart(char c) {
   switch (c) {
     case 'b': return receipt::kBindFailedText;
@@ -54,6 +60,7 @@ std::string BoxStart(char c) {
     case 'a': return "Do tego dokumentu drukowano już paragon fiskalny - ";
     case 'd': return "";  // the database's own text
     case 'x': return kWaitDlgBreakQuestion;
+    case 'o': return receipt::kSharedOpenBillQuestion;
     default: return "?";
   }
 }
@@ -72,9 +79,18 @@ struct After {
 
 struct Row {
   const char* name;
-  const char* faults;  // settings lines of the simulator; "db" the final update refused once
+  // Settings lines of the simulator; "db" the final update refused once, "dblock" the database
+  // locked by another connection, past the busy timeout, from the end of the bill on.
+  const char* faults;
   After first, second;
+  // Through kvprinterd, where the printer serves several desks, when the second attempt differs:
+  // no cancel probes there, and the cashier decides on the bill that may be left open.
+  std::optional<After> sharedSecond = std::nullopt;
 };
+
+// The second attempt on a shared printer after an outcome nobody could tell, the counter not
+// moved: not printed; the cashier cancels the bill that may be left open, and it prints.
+constexpr After kSharedCancelledAndPrinted{"YP", 1, 1, true, true, false, false, "o"};
 
 // Hangs are broken off by the cashier; a fault strikes once, so the second attempt's step goes
 // through. A cancel is used only after a failure: its faults ride on a refused end of bill.
@@ -112,11 +128,21 @@ const Row kRows[] = {
      {"PBW", 0, 0, false, true, false, false, "xc"}, {"P", 1, 1, true, true, false, false, ""}},
     // The cancel that tells whether our bill is open gets no answer: nobody can tell.
     {"CancelLost", "fault=end:refuse\nfault=cancel:lost\n",
-     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     {"CancelRefused", "fault=end:refuse\nfault=cancel:refuse\n",
-     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}},
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
+    {"CancelHung", "fault=end:refuse\nfault=cancel:hang\n",
+     {"PCBW", 0, 0, false, true, true, true, "xm"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
+    // Nobody can break the unseen status read: it is given up after its bound. Before the bill
+    // the receipt goes on without a counter; after a refused end nobody can tell.
+    {"StatusHung", "fault=status:hang\n",
+     {"P", 1, 1, true, true, false, false, ""}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"StatusHungAfterEnd", "fault=end:refuse\nfault=status:hang:2\n",
+     {"PW", 0, 0, false, true, true, true, "m"}, {"P", 1, 1, true, true, false, false, ""}, kSharedCancelledAndPrinted},
     // The printed receipt still answers 1; the next attempt writes it back and asks.
     {"WriteBackRefused", "db",
+     {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
+    {"WriteBackLocked", "dblock",
      {"PW", 1, 1, false, true, true, true, "d"}, {"N", 0, 1, true, true, false, false, "a"}},
 };
 
@@ -130,6 +156,7 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
   void SetUp() override {
     ReceiptTest::SetUp();
     FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusTries", "1");
+    FPrnCurrentSettings()->Update("Fiscal", "FiscalStatusSeconds", "1");
     session_.SetIdleLimit(std::chrono::seconds(3));
     if (GetParam()) {
       daemon_ = std::make_unique<testing::Daemon>(state_.Dir());
@@ -146,11 +173,32 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
   }
 
   // One attempt against its expectation; answers what was seen.
+  int Count(std::string_view call) const {
+    int n = 0;
+    for (const std::string& op : Ops()) n += op == call;
+    return n;
+  }
+  int Cancels() const { return Count("cancel_bill"); }
+
+  // The scenes after C are the cashier's once the printer got one more cancel.
+  void CashierAfterCancel(std::string_view scenes, const std::atomic<bool>& over) {
+    const int before = Cancels();
+    while (!over.load() && Cancels() == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    session_.Add(Cashier(scenes));
+  }
+
   After Attempt(int64_t id, int64_t receiptsBefore, const After& want) {
     session_.ClearRecords();
-    session_.Add(Cashier(want.cashier));
+    const std::string_view scenes = want.cashier;
+    const std::size_t c = scenes.find('C');
+    session_.Add(Cashier(scenes.substr(0, c)));
+    std::atomic<bool> over{false};
+    std::thread later;
+    if (c != std::string_view::npos) later = std::thread([&] { CashierAfterCancel(scenes.substr(c + 1), over); });
     After got = want;
     got.answer = XPRINTFISCALBILL(0, static_cast<int32_t>(id));
+    over = true;
+    if (later.joinable()) later.join();
     EXPECT_TRUE(session_.ScriptDone()) << "the cashier did what was scripted: " << want.cashier;
     got.receipts = static_cast<int>(Snapshot().receipts - receiptsBefore);
     got.fiscal = Document(id, "FISKALNY_OK") == "1";
@@ -176,6 +224,34 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
     return got;
   }
 
+  // Another connection holds the database's write lock from the moment the printer got the end
+  // of the bill (slowed down, so the lock comes before the final update) until it goes.
+  class DatabaseLock {
+   public:
+    explicit DatabaseLock(const FaultMatrix& test)
+        : test_(test), ends_(test.Count("end_bill")), thread_([this] { Hold(); }) {}
+    ~DatabaseLock() {
+      over_ = true;
+      thread_.join();
+    }
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+   private:
+    void Hold() {
+      std::unique_ptr<sql::Connection> db = sql::OpenSqlite(DatabasePath());
+      ASSERT_TRUE(db);
+      while (!over_.load() && test_.Count("end_bill") == ends_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_TRUE(db->ExecuteScript("begin immediate"));
+      while (!over_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      db->ExecuteScript("rollback");
+    }
+    const FaultMatrix& test_;
+    const int ends_;
+    std::atomic<bool> over_{false};
+    std::thread thread_;
+  };
+
   void RefuseWriteBack(int64_t id) {
     ASSERT_TRUE(ThreadConnection()->ExecuteScript(
         "create trigger refuse_write_back before update of FISKALNY_OK on DOKUMENT_HANDLOWY when old."
@@ -191,15 +267,19 @@ class FaultMatrix : public testing::ReceiptTest, public ::testing::WithParamInte
     AddDocument(d);
     const std::string_view faults = row.faults;
     const bool db = faults == "db";
-    state_.Configure(db ? "" : std::string(faults));
+    const bool dbLock = faults == "dblock";
+    state_.Configure(dbLock ? "slow=end_bill:300\n" : db ? "" : std::string(faults));
     printer::ForgetFaultCounts(state_.Dir());
     if (db) RefuseWriteBack(id);
     const int64_t before = Snapshot().receipts;
 
+    std::optional<DatabaseLock> locked;
+    if (dbLock) locked.emplace(*this);
     const After first = Attempt(id, before, row.first);
+    locked.reset();
     if (db) AllowWriteBack();
     state_.Configure("");
-    const After second = Attempt(id, before, row.second);
+    const After second = Attempt(id, before, GetParam() && row.sharedSecond ? *row.sharedSecond : row.second);
     EXPECT_FALSE(Snapshot().billOpen) << "no bill is left open";
 
     ++tally.rows;
