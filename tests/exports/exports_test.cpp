@@ -79,7 +79,8 @@ const ExportList kLists[] = {
       "vtable for kv::scan::KeyNavigationClass", "kv::scan::FieldHighlightClass::*",
       "typeinfo for kv::scan::FieldHighlightClass", "typeinfo name for kv::scan::FieldHighlightClass",
       "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
-      "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*"}},
+      "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
+      "kv::scan::AtThreadEnd*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL"}, {}},
 };
 

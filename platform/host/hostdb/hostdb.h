@@ -161,6 +161,7 @@ inline constexpr int64_t kRemoteFiscalPrinterId = 2;  // ECR of the second works
 inline constexpr int64_t kScannerId = 3;            // barcode scanner of this computer, on
 inline constexpr int64_t kScaleId = 4;              // electronic scale of this computer, off
 inline constexpr int64_t kLabelPrinterId = 5;       // system label printer of this computer
+inline constexpr int64_t kTerminalPrinterId = 6;    // printer with the payment terminal of KASA3
 inline constexpr int32_t kFiscalPrinterType = 243;
 inline constexpr int64_t kReceiptDocumentId = 1;    // receipt, approved, not printed yet
 inline constexpr int64_t kPrintedReceiptId = 2;     // receipt already printed
@@ -176,6 +177,7 @@ inline constexpr int64_t kInvoiceTypeId = 2;        // "FV"
 inline constexpr int64_t kAdvanceInvoiceTypeId = 3; // "FZ"
 inline constexpr int64_t kNumberedReceiptTypeId = 4;  // "PR": the receipt number is the number
 inline constexpr const char* kRemoteComputerName = "KASA2";
+inline constexpr const char* kTerminalComputerName = "KASA3";
 inline constexpr const char* kRetailContractorName = "Sprzedaż detaliczna";
 }  // namespace demo
 
