@@ -276,13 +276,13 @@ class CurrencyFormDlg : public scan::WindowBase {
     w.AddPrompt({8, 20, 80, 10}, "Waluta");
     symbol_ = w.Add({.type = tk::kCtlEntry, .rect = {92, 20, 30, 10}, .name = "ZWW:SYM_WAL",
                      .picture = tk::Picture::Text(3), .readOnly = true, .skip = true});
-    choose_ = w.Add({.type = tk::kCtlButton, .rect = {124, 19, 12, 12}, .icon = "folder.ico", .tooltip = "Wybierz walutę"});
-    clear_ = w.Add({.type = tk::kCtlButton, .rect = {138, 19, 12, 12}, .icon = "cut.ico", .tooltip = "Bez waluty"});
+    choose_ = w.Add({.type = tk::kCtlButton, .rect = {124, 19, 12, 12}, .name = "WYBIERZ_WALUTE", .icon = "folder.ico"});
+    clear_ = w.Add({.type = tk::kCtlButton, .rect = {138, 19, 12, 12}, .name = "BEZ_WALUTY", .icon = "cut.ico"});
     w.AddPrompt({8, 34, 80, 10}, "Kurs waluty");
     rate_ = w.AddEntry({92, 34, 70, 10}, "ZWW:PRZELICZNIK_WAL", kRate);
     w.AddPrompt({8, 48, 80, 10}, "Kwota w walucie");
     amount_ = w.AddEntry({92, 48, 70, 10}, "ZWW:KWOTA_WAL", kAmount);
-    propose_ = w.Add({.type = tk::kCtlButton, .rect = {164, 47, 12, 12}, .icon = "calc.ico",
+    propose_ = w.Add({.type = tk::kCtlButton, .rect = {164, 47, 12, 12}, .name = "ZAPROPONUJ", .icon = "calc.ico",
                       .tooltip = "Zaproponuj kwotę w walucie na podstawie\nkursu i kwoty bazowej pozostało."});
     w.AddPrompt({8, 62, 80, 10}, "Kwota bazowa");
     base_ = w.AddEntry({92, 62, 70, 10}, "ZWW:KWOTA", kAmount);

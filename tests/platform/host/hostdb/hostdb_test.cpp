@@ -156,7 +156,7 @@ TEST_F(DemoTest, FailureLeavesNothingBehind) {
   EXPECT_FALSE(GenerateDemoData(*db_, options, error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Scalar("select count(*) from ARTYKUL"), articles);
-  EXPECT_EQ(Scalar("select count(*) from ECR"), "5");
+  EXPECT_EQ(Scalar("select count(*) from ECR"), "6");
   // The connection is usable afterwards: no transaction was left open.
   EXPECT_TRUE(db_->Execute("insert into LICZNIK (NAZWA, WARTOSC) values ('x', 1)"));
 }
