@@ -10,7 +10,6 @@ using tk::Level;
 using tk::Window;
 
 constexpr const char* kProcedure = "DlgCELTOEndBill";
-const tk::Picture kAmount = tk::Picture::Number(15, 2);
 
 class CeltoEndBillDlg : public PaymentDialog {
  public:
@@ -18,16 +17,9 @@ class CeltoEndBillDlg : public PaymentDialog {
 
   void Build(Window& w) {
     w.AddGroup({4, 2, 200, 70}, "");
-    w.AddPrompt({12, 12, 70, 10}, "Należność");
-    due_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 12, 80, 10}, .name = "DOKH:WARTOSC_BRUTTO", .picture = kAmount,
-                  .readOnly = true, .skip = true});
-    w.AddPrompt({12, 26, 70, 10}, "Wpłata - gotówka");
-    cash_ = w.AddEntry({86, 26, 80, 10}, "WPLATA", kAmount);
-    w.AddPrompt({12, 40, 70, 10}, "Reszta");
-    change_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 40, 80, 10}, .name = "RESZTA", .picture = kAmount,
-                     .readOnly = true, .skip = true});
+    AddAmounts(w);
     cardPrompt_ = w.AddPrompt({12, 54, 70, 10}, "Płatność kartą");
-    card_ = w.AddEntry({86, 54, 80, 10}, "KARTA", kAmount);
+    card_ = w.AddEntry({86, 54, 80, 10}, "KARTA", kPaymentAmount);
     const int forms = w.AddGroup({4, 74, 200, 30}, "");
     w.AddPrompt({12, 80, 70, 10}, "Forma płatności", forms);
     form_ = w.AddDropList({86, 80, 100, 10}, "", "DOKH:FORMA_PLATNOSCI", forms);

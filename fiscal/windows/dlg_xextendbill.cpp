@@ -12,7 +12,6 @@ using tk::Level;
 using tk::Window;
 
 constexpr const char* kProcedure = "DlgFPrnXExtEndBill";
-const tk::Picture kAmount = tk::Picture::Number(15, 2);
 
 class ExtEndBillDlg : public PaymentDialog {
  public:
@@ -20,16 +19,9 @@ class ExtEndBillDlg : public PaymentDialog {
 
   void Build(Window& w) {
     w.AddGroup({4, 2, 252, 96}, "");
-    w.AddPrompt({12, 12, 70, 10}, "Należność");
-    due_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 12, 80, 10}, .name = "DOKH:WARTOSC_BRUTTO", .picture = kAmount,
-                  .readOnly = true, .skip = true});
-    w.AddPrompt({12, 26, 70, 10}, "Wpłata - gotówka");
-    cash_ = w.AddEntry({86, 26, 80, 10}, "WPLATA", kAmount);
-    w.AddPrompt({12, 40, 70, 10}, "Reszta");
-    change_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 40, 80, 10}, .name = "RESZTA", .picture = kAmount,
-                     .readOnly = true, .skip = true});
+    AddAmounts(w);
     plnChange_ = w.Add({.type = tk::kCtlString, .rect = {170, 40, 16, 10}, .text = "PLN", .hidden = true});
-    card_ = w.AddEntry({86, 54, 80, 10}, "KARTA", kAmount);
+    card_ = w.AddEntry({86, 54, 80, 10}, "KARTA", kPaymentAmount);
     currency_ = w.AddDropList({190, 26, 56, 10}, "", "WALUTA");
     otherCash_ = w.AddButton({190, 40, 56, 12}, "Inne - gotówka");
     info_ = w.Add({.type = tk::kCtlString, .rect = {12, 70, 236, 10}, .name = "WALUTABAZOWA"});

@@ -65,6 +65,17 @@ PaymentDialog::PaymentDialog(std::string procedure, FPrnClass& device, pay::Dial
       device_(device),
       model_(dialog, CurrentPaymentDocument()) {}
 
+void PaymentDialog::AddAmounts(Window& w) {
+  w.AddPrompt({12, 12, 70, 10}, "Należność");
+  due_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 12, 80, 10}, .name = "DOKH:WARTOSC_BRUTTO",
+                .picture = kPaymentAmount, .readOnly = true, .skip = true});
+  w.AddPrompt({12, 26, 70, 10}, "Wpłata - gotówka");
+  cash_ = w.AddEntry({86, 26, 80, 10}, "WPLATA", kPaymentAmount);
+  w.AddPrompt({12, 40, 70, 10}, "Reszta");
+  change_ = w.Add({.type = tk::kCtlEntry, .rect = {86, 40, 80, 10}, .name = "RESZTA", .picture = kPaymentAmount,
+                   .readOnly = true, .skip = true});
+}
+
 Level PaymentDialog::OnInit(Window& w) {
   bool opened = receipt::WithinAmountRange([&] {
     model_.Open();
@@ -119,10 +130,13 @@ void PaymentDialog::Show(Window& w, const pay::Answer& answer) {
 
 void PaymentDialog::Run(Window& w, const std::function<pay::Answer()>& event) {
   pay::Answer answer;
+  // An event refused half way leaves the payment as it was before it.
+  const pay::PaymentModel before = model_;
   if (!receipt::WithinAmountRange([&] {
         answer = event();
         return true;
       })) {
+    model_ = before;
     Show(w);
     return;
   }
@@ -177,10 +191,12 @@ bool PaymentDialog::TakeCommon(Window& w) {
     Run(w, [&] { return model_.FormAccepted(w.Text(form_)); });
   } else if (f == term_) {
     Run(w, [&] { return model_.TermAccepted(w.Long(term_)); });
-  } else if (f == cash_) {
-    if (auto cash = Amount(w, cash_)) Run(w, [&] { return model_.CashAccepted(*cash); });
-  } else if (f == card_) {
-    if (auto card = Amount(w, card_)) Run(w, [&] { return model_.CardAccepted(*card); });
+  } else if (f == cash_ || f == card_) {
+    // An amount beyond range is refused and the entry shows the amount it had.
+    const std::optional<Decimal> amount = Amount(w, f);
+    if (!amount) Show(w);
+    else if (f == cash_) Run(w, [&] { return model_.CashAccepted(*amount); });
+    else Run(w, [&] { return model_.CardAccepted(*amount); });
   } else if (f == authorize_) {
     Run(w, [&] { return Authorize(w); });
   } else {

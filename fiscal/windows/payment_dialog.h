@@ -15,6 +15,7 @@ namespace kv {
 
 inline constexpr const char* kPaymentTitle = "Zatwierdzenie paragonu";
 inline constexpr const char* kPaymentQuestionTitle = "Korvel:Pytanie";
+inline const tk::Picture kPaymentAmount = tk::Picture::Number(15, 2);
 
 class PaymentDialog : public scan::WindowBase {
  public:
@@ -28,6 +29,8 @@ class PaymentDialog : public scan::WindowBase {
   tk::Level OnInit(tk::Window& w) override;
   tk::Level TakeCloseEvent(tk::Window& w) override;
 
+  // "Należność", "Wpłata - gotówka" and "Reszta" with their entries, one under the other.
+  void AddAmounts(tk::Window& w);
   // Runs one event of the model; an amount beyond range is refused with the receipts'
   // warning and leaves the focus where it was.
   void Run(tk::Window& w, const std::function<pay::Answer()>& event);

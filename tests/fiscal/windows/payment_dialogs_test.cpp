@@ -10,6 +10,7 @@
 #include "common/krvrun.h"
 #include "fiscal/device/fprn_default.h"
 #include "fiscal/receipts/binding.h"
+#include "fiscal/receipts/due.h"
 #include "fiscal/windows/currency_payments.h"
 #include "fiscal/windows/dlg_celtoendbill.h"
 #include "fiscal/windows/dlg_xextendbill.h"
@@ -325,6 +326,27 @@ TEST_F(PaymentDialogs, CancellingAfterAnAuthorizationAsksEvenFromTheCloseBox) {
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[0].text, pay::kCancelAuthorized);
   EXPECT_TRUE(session_.ScriptDone());
+}
+
+TEST_F(PaymentDialogs, CtrlAReachesTheHiddenButtonOnlyWhileItIsEnabled) {
+  session_.Add(Script().Window(kPaymentTitle).Press("Ctrl+A").Press("F10"));
+  const Outcome o = Extended();
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(Authorizations(), 0) << "no card form: the button is disabled";
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(PaymentDialogs, AnAmountBeyondRangeIsRefusedAndThePaymentStaysAsItWas) {
+  AddCurrency("XBG", 1, "1000000");
+  session_.Add(Script()
+                   .Window(kPaymentTitle).Choose("WALUTA", "XBG").Type("WPLATA", "9 000 000 000,00").Press("Enter")
+                   .Box(testing::kWarningTitle).Answer("OK")
+                   .Window(kPaymentTitle).Press("Esc"));
+  const Outcome o = Extended();
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kAmountOutOfRangeText}));
+  const std::string shown = LastShown("DlgFPrnXExtEndBill");
+  EXPECT_TRUE(Contains(shown, "entry WPLATA = \"0,01\"")) << "the proposal: 0.01 × 1 000 000 covers 100\n" << shown;
 }
 
 // ---- the terminal's dialog ----

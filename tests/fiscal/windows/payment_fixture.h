@@ -10,6 +10,7 @@
 #include "common/krvrun.h"
 #include "common/temra_files.h"
 #include "fiscal/receipts/document.h"
+#include "fiscal/windows/payment_dialog.h"
 #include "fiscal/windows/payment_model.h"
 #include "tests/fiscal/receipts/receipt_fixture.h"
 
@@ -48,20 +49,7 @@ class PaymentTest : public ReceiptTest {
     ASSERT_TRUE(receipt::FetchDocument(static_cast<int32_t>(d.id)));
   }
 
-  pay::DocumentFields Fields() const {
-    const receipt::SalesDocument doc = receipt::CurrentDocument();
-    const RecordBuffer& r = DOKUMENT_HANDLOWY().Record();
-    pay::DocumentFields f;
-    f.id = doc.id;
-    f.typeId = doc.typeId;
-    f.issueDate = doc.issueDate;
-    f.dueDate = doc.dueDate;
-    f.contractor = doc.contractor;
-    f.payer = r.GetReal("ID_PLATNIKA");
-    f.form = doc.PaymentForm();
-    f.gross = doc.gross;
-    return f;
-  }
+  pay::DocumentFields Fields() const { return CurrentPaymentDocument(); }
 
   int CurrencyRows(int64_t document = 50) {
     return std::stoi(Value("select count(*) from ZAPLATA_WIELO_WAL where ID_DOKUMENTU_HANDLOWEGO = " +
