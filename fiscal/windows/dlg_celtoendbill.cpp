@@ -25,16 +25,7 @@ class CeltoEndBillDlg : public PaymentDialog {
     form_ = w.AddDropList({86, 80, 100, 10}, "", "DOKH:FORMA_PLATNOSCI", forms);
     w.AddPrompt({12, 92, 90, 10}, "Termin płatności (dni)", forms);
     term_ = w.AddEntry({106, 92, 30, 10}, "TERMIN_PLATNOSCI", tk::Picture::Number(5, 0, false), forms);
-    const int keys = w.AddGroup({4, 106, 200, 24}, "");
-    authorizeHint_ = w.Add({.type = tk::kCtlString, .rect = {8, 114, 24, 10}, .text = "Ctrl+A", .parent = keys,
-                            .hidden = true});
-    w.AddString({70, 114, 16, 10}, "F10", keys);
-    w.AddString({150, 114, 16, 10}, "Esc", keys);
-    authorize_ = w.Add({.type = tk::kCtlButton, .rect = {10, 110, 56, 16}, .text = "Autoryzacja", .parent = keys,
-                        .key = tk::CtrlKey('A'), .hidden = true});
-    accept_ = w.AddButton({88, 110, 60, 16}, "Zatwierdź paragon", tk::kKeyF10, keys);
-    cancel_ = w.Add({.type = tk::kCtlButton, .rect = {166, 110, 34, 16}, .text = "Anuluj", .parent = keys,
-                     .key = tk::kKeyEsc, .closes = true});
+    AddKeys(w, {4, 106, 200, 24});
   }
 
  protected:

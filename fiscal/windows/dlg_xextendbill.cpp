@@ -33,16 +33,7 @@ class ExtEndBillDlg : public PaymentDialog {
     form_ = w.AddDropList({86, 106, 100, 10}, "", "DOKH:FORMA_PLATNOSCI", forms);
     w.AddPrompt({12, 118, 90, 10}, "Termin płatności (dni)", forms);
     term_ = w.AddEntry({106, 118, 30, 10}, "TERMIN_PLATNOSCI", tk::Picture::Number(5, 0, false), forms);
-    const int keys = w.AddGroup({4, 132, 252, 24}, "");
-    authorizeHint_ = w.Add({.type = tk::kCtlString, .rect = {10, 140, 24, 10}, .text = "Ctrl+A", .parent = keys,
-                            .hidden = true});
-    w.AddString({96, 140, 16, 10}, "F10", keys);
-    w.AddString({182, 140, 16, 10}, "Esc", keys);
-    authorize_ = w.Add({.type = tk::kCtlButton, .rect = {36, 136, 56, 16}, .text = "Autoryzacja",
-                        .parent = keys, .key = tk::CtrlKey('A'), .hidden = true});
-    accept_ = w.AddButton({114, 136, 66, 16}, "Zatwierdź paragon", tk::kKeyF10, keys);
-    cancel_ = w.Add({.type = tk::kCtlButton, .rect = {200, 136, 50, 16}, .text = "Anuluj", .parent = keys,
-                     .key = tk::kKeyEsc, .closes = true});
+    AddKeys(w, {4, 132, 252, 24});
   }
 
  protected:

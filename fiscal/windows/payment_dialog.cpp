@@ -76,6 +76,20 @@ void PaymentDialog::AddAmounts(Window& w) {
                    .readOnly = true, .skip = true});
 }
 
+void PaymentDialog::AddKeys(Window& w, tk::Rect g) {
+  const int keys = w.AddGroup(g, "");
+  const int y = g.y + 4, hint = g.y + 8, third = g.w / 3;
+  authorizeHint_ = w.Add({.type = tk::kCtlString, .rect = {g.x + 4, hint, 24, 10}, .text = "Ctrl+A", .parent = keys,
+                          .hidden = true});
+  w.AddString({g.x + third + 4, hint, 16, 10}, "F10", keys);
+  w.AddString({g.x + 2 * third + 8, hint, 16, 10}, "Esc", keys);
+  authorize_ = w.Add({.type = tk::kCtlButton, .rect = {g.x + 8, y, third - 12, 16}, .text = "Autoryzacja",
+                      .parent = keys, .key = tk::CtrlKey('A'), .hidden = true});
+  accept_ = w.AddButton({g.x + third + 22, y, third - 20, 16}, "Zatwierdź paragon", tk::kKeyF10, keys);
+  cancel_ = w.Add({.type = tk::kCtlButton, .rect = {g.x + 2 * third + 26, y, third - 30, 16}, .text = "Anuluj",
+                   .parent = keys, .key = tk::kKeyEsc, .closes = true});
+}
+
 Level PaymentDialog::OnInit(Window& w) {
   bool opened = receipt::WithinAmountRange([&] {
     model_.Open();

@@ -31,6 +31,9 @@ class PaymentDialog : public scan::WindowBase {
 
   // "Należność", "Wpłata - gotówka" and "Reszta" with their entries, one under the other.
   void AddAmounts(tk::Window& w);
+  // The group of the keys: "Ctrl+A" and "Autoryzacja" (hidden), "Zatwierdź paragon" (F10) and
+  // "Anuluj" (Esc) with their hints, spread over the group.
+  void AddKeys(tk::Window& w, tk::Rect group);
   // Runs one event of the model; an amount beyond range is refused with the receipts'
   // warning and leaves the focus where it was.
   void Run(tk::Window& w, const std::function<pay::Answer()>& event);
