@@ -276,8 +276,10 @@ TEST_F(PaymentDialogs, ACardInACurrencyIsAuthorizedInTheHomeCurrency) {
     testing::CallRecords records(call);
     records.Next<FPRN_CONNECT>();
     const FPRN_PRINTOUT p = records.Next<FPRN_PRINTOUT>();
-    EXPECT_EQ(p.NTYPE, FPrnPrintoutKind::kCardConfirmation);
-    EXPECT_EQ(p.NAMOUNT, 100.02) << "33.34 × 3";
+    const uint32_t kind = p.NTYPE;
+    EXPECT_EQ(kind, FPrnPrintoutKind::kCardConfirmation);
+    const double amount = p.NAMOUNT;  // a packed REAL is read by value
+    EXPECT_EQ(amount, 100.02) << "33.34 × 3";
   }
   EXPECT_EQ(o.card, 100) << "two cents below one cent of the currency";
   EXPECT_EQ(o.currency, "XTR");
