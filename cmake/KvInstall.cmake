@@ -2,7 +2,7 @@
 # runnable from there (every binary finds its libraries through $ORIGIN/../lib; kvhost loads
 # libkvfprn.so from ../lib beside itself), and the systemd unit of kvprinterd.
 install(TARGETS kvhost kvprinterd RUNTIME DESTINATION bin)
-install(TARGETS kvscan kvfprn kvtk krvrun kvbase drukor telzor LIBRARY DESTINATION lib)
+install(TARGETS kvscan kvfprn kvtk krvrun lemvor kvbase drukor telzor LIBRARY DESTINATION lib)
 
 # The unit names the installed program, so it is written at install time for the prefix used.
 set(KV_UNIT_TEMPLATE ${CMAKE_SOURCE_DIR}/platform/printer/kvprinterd/kvprinterd.service)

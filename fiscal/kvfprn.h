@@ -17,6 +17,13 @@
 //   FAuthorizationCreditCardDlg  jobs/fprn_waitdlg.cpp
 //   XDlgFPrnEndBill              windows/dlg_endbill.cpp
 //   DlgFPrnXExtShowTotal         windows/dlg_showtotal.cpp
+//   DlgFPrnXExtEndBill           windows/dlg_xextendbill.cpp
+//   DlgCELTOEndBill              windows/dlg_celtoendbill.cpp
+//   FPrn_Zaplaty_wielo_wal_brw   windows/currency_payments.cpp
+//   Zaplaty_wielo_wal_upd        windows/currency_payments.cpp
+//
+// Shared by those windows: the payment model (windows/payment_model.cpp), the dialogs' common
+// part (windows/payment_dialog.cpp) and SortHeaderClass (windows/sort_header.cpp).
 //
 // Arguments: LONG as int32_t. Nothing else of the library is seen from outside.
 #include <cstdint>

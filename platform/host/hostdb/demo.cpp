@@ -495,7 +495,8 @@ class DemoBuilder {
     struct Currency { const char* symbol; const char* name; double units; int number; double rate; };
     const Currency currencies[] = {{"PLN", "złoty polski", 1, 985, 0},   {"EUR", "euro", 1, 978, 4.30},
                                    {"USD", "dolar amerykański", 1, 840, 3.95}, {"GBP", "funt szterling", 1, 826, 5.05},
-                                   {"CHF", "frank szwajcarski", 1, 756, 4.50}, {"HUF", "forint węgierski", 100, 348, 1.09}};
+                                   {"CHF", "frank szwajcarski", 1, 756, 4.50}, {"HUF", "forint węgierski", 100, 348, 1.09},
+                                   {"CZK", "korona czeska", 1, 203, 0}};  // never had a rate
     int64_t currencyId = 0;
     for (const Currency& c : currencies) {
       script_.Insert("WALUTY", "ID_WALUTY, SYM_WALUTY, NAZWA, MNOZNIK_WALUTY, NUMER",
@@ -594,6 +595,10 @@ class DemoBuilder {
     Binding(computer_, demo::kCashRegisterId, 1);
     Binding(computer_, demo::kPluScaleId, 1);
     Binding(options_.remoteComputerName, demo::kRemoteFiscalPrinterId, 1);
+    // A third workstation whose printer works with the payment terminal (option bit 8).
+    Device(demo::kTerminalPrinterId, demo::kCompanyId, "Drukarka KASA3", demo::kFiscalPrinterType, 1,
+           demo::kTerminalComputerName, 0, printerOptions | 8, "", 0, true);
+    Binding(demo::kTerminalComputerName, demo::kTerminalPrinterId, 1);
   }
 
   void Contractor(int64_t id, const std::string& name, const std::string& fullName, const std::string& nip,

@@ -167,6 +167,7 @@ inline constexpr int32_t kCashRegisterType = 61;
 inline constexpr int32_t kPluScaleType = 101;
 inline constexpr int64_t kSecondScannerId = 6;      // scanner of this computer on COM1, not bound
 inline constexpr int64_t kDataCollectorId = 7;      // USB data collector of this computer, not bound
+inline constexpr int64_t kTerminalPrinterId = 10;    // printer with the payment terminal of KASA3
 inline constexpr int32_t kFiscalPrinterType = 243;
 inline constexpr int64_t kReceiptDocumentId = 1;    // receipt, approved, not printed yet
 inline constexpr int64_t kPrintedReceiptId = 2;     // receipt already printed
@@ -182,6 +183,7 @@ inline constexpr int64_t kInvoiceTypeId = 2;        // "FV"
 inline constexpr int64_t kAdvanceInvoiceTypeId = 3; // "FZ"
 inline constexpr int64_t kNumberedReceiptTypeId = 4;  // "PR": the receipt number is the number
 inline constexpr const char* kRemoteComputerName = "KASA2";
+inline constexpr const char* kTerminalComputerName = "KASA3";
 inline constexpr const char* kRetailContractorName = "Sprzedaż detaliczna";
 }  // namespace demo
 

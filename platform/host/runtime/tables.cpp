@@ -420,6 +420,8 @@ bool TableFile::RunChange(const std::string& statement, bool needRow) {
 
 bool TableFile::Insert() {
   if (!Require()) return false;
+  // The host's file manager of the currency payments primes the user of a new row.
+  if (table_ == "ZAPLATA_WIELO_WAL" && record_.IsNull("ID_UZYTKOWNIKA")) record_.SetLong("ID_UZYTKOWNIKA", Glo().ID_UZYTKOWNIKA);
   std::string columns;
   std::string values;
   for (const RecordBuffer::Field& f : record_.fields_) {

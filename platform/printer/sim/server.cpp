@@ -191,7 +191,13 @@ class Server::Job {
         Faulted(FaultStep::Cancel, [&] { Single(printer, "Anulowanie paragonu", [&] { printer.CancelBill(); }); });
         break;
       case Op::PrintBill: PrintBill(printer); break;
-      case Op::PrintNoFisc: Single(printer, "Wydruk niefiskalny", [&] { printer.PrintOut(r_.printout); }); break;
+      case Op::PrintNoFisc:
+        Single(printer, "Wydruk niefiskalny", [&] {
+          // A card payment's confirmation is the terminal's authorization: a refusing card refuses it.
+          if (r_.printout.NTYPE == FPrnPrintoutKind::kCardConfirmation) printer.AuthorizeCard({}, settings_.faults);
+          printer.PrintOut(r_.printout);
+        });
+        break;
       case Op::Report: Single(printer, "Raport", [&] { printer.Report(r_.report); }); break;
       case Op::ReadStatus: ReadStatus(printer); break;
       case Op::ReadVAT: ReadVat(printer); break;

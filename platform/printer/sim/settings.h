@@ -14,7 +14,8 @@
 //     power_loss=1              power goes after a receipt is printed, before the answer
 //     vat_records=N             a VAT read delivers N records
 //     no_status=1               a status read never calls the status callback
-//     card=declined|timeout     an online end of bill paid by card is declined or times out
+//     card=declined|timeout     an online end of bill paid by card, or a card authorization, is declined
+//                               or times out
 //     fault=STEP:KIND[:N][:always]   a fault at one step of a receipt; the key may repeat
 //     bind_hang_ms=MS           how long a hung bind waits before it fails (default 3000)
 //   JOB is one of open_bill, print_item, end_bill, cancel_bill, print_bill, print_nofisc, report,

@@ -99,10 +99,10 @@ TEST_F(RegistryTest, SharedPrinterIsTheDefaultOfEveryComputerBoundToIt) {
   Exec("delete from ECRINI where ID_ECR = " + std::to_string(hostdb::demo::kFiscalPrinterId));
   AddDevice(22, 204, 1, 2, "SERWER");
   Bind(22, 1);
-  Bind(22, 0, "KASA3");
+  Bind(22, 0, "KASA4");
   EXPECT_EQ(Default(200).id, 22u);
   EXPECT_EQ(Default(200).on, 1u);
-  ::setenv("CLIENTNAME", "KASA3", 1);
+  ::setenv("CLIENTNAME", "KASA4", 1);
   EXPECT_EQ(Default(200).id, 22u);
   EXPECT_EQ(Default(200).on, 0u) << "switched off on that computer";
   ::setenv("CLIENTNAME", hostdb::demo::kRemoteComputerName, 1);

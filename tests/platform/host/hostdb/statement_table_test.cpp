@@ -1067,6 +1067,13 @@ std::vector<Case> Statements() {
   t.push_back(Change(payment, "delete ZAPLATA_WIELO_WAL where id_rozrachunku=5", 1));
   t.push_back(Select(payment, "select KWOTA_WAL, SYM_WAL, PRZELICZNIK_WAL, KWOTA from ZAPLATA_WIELO_WAL where "
                               "ID_DOKUMENTU_HANDLOWEGO = 1 order by ID_ZAPLATY", 2, {"10", "EUR", "4.25", "42.5"}));
+  // The currency-payment list: its rows in a heading's order, their sum; the host's currency list.
+  t.push_back(Ordered(payment, "select a.ID_ZAPLATY, a.KWOTA_WAL, a.SYM_WAL, a.PRZELICZNIK_WAL, a.KWOTA from "
+                               "ZAPLATA_WIELO_WAL a where (a.ID_DOKUMENTU_HANDLOWEGO = 1) order by upper(a.SYM_WAL) desc, "
+                               "a.ID_ZAPLATY", 3, {"HUF", "EUR"}));
+  t.push_back(Select(payment, "select sum(a.KWOTA) from ZAPLATA_WIELO_WAL a where a.ID_ROZRACHUNKU = 5", 1, {"21.25"}));
+  t.push_back(Ordered(payment, "select a.ID_WALUTY, a.SYM_WALUTY, a.NAZWA from WALUTY a order by a.SYM_WALUTY", 2,
+                      {"EUR", "HUF", "PLN"}));
 
   // ---- printer list and device operations ----
   const std::string printers = "printer administration";
