@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/temra.h"
+#include "common/temra_files.h"
+#include "devices/barcode/scan_records.h"
 #include "devices/exchange/exchange_fields.h"
 #include "host/commands.h"
 #include "host/export_call.h"
@@ -29,7 +32,31 @@ struct RunOptions {
   std::string name;
   std::vector<std::string> args;
   LibraryRun globals;
+  std::string scriptFile;      // the user's steps in the windows the export opens
+  uint32_t textCapacity = 32;  // the buffer of a text by reference
 };
+
+#define KV_RUN_FIELD(record, field, kind) \
+  RecordField { #field, offsetof(record, field), exchange::FieldKind::kind, sizeof(record::field) }
+
+const std::vector<RecordField>& ScanerSetupFields() {
+  static const std::vector<RecordField> fields = {
+      KV_RUN_FIELD(SCANER_SETUP, NTYPE, Ulong),    KV_RUN_FIELD(SCANER_SETUP, NCOM, Ulong),
+      KV_RUN_FIELD(SCANER_SETUP, NBAUD, Ulong),    KV_RUN_FIELD(SCANER_SETUP, NTIMEOUT, Ulong),
+      KV_RUN_FIELD(SCANER_SETUP, NREPEAT, Ulong),  KV_RUN_FIELD(SCANER_SETUP, NMUX, Ulong),
+      KV_RUN_FIELD(SCANER_SETUP, NCHANNEL, Ulong), KV_RUN_FIELD(SCANER_SETUP, NEPROM, Ulong),
+      KV_RUN_FIELD(SCANER_SETUP, NFLAGS, Ulong)};
+  return fields;
+}
+
+const std::vector<RecordField>& BarcodeInfoFields() {
+  static const std::vector<RecordField> fields = {
+      KV_RUN_FIELD(BARCODE_INFO, NTYPE, Ulong), KV_RUN_FIELD(BARCODE_INFO, NPLU, Ulong),
+      KV_RUN_FIELD(BARCODE_INFO, NQUANTITY, Real), KV_RUN_FIELD(BARCODE_INFO, NAMOUNT, Real)};
+  return fields;
+}
+
+#undef KV_RUN_FIELD
 
 // One argument as it lives during the call: a record's bytes, an out value or a text.
 struct Argument {
@@ -45,6 +72,8 @@ const std::vector<RecordField>* FieldsOf(ArgKind kind) {
     case ArgKind::ArtPlu: return &exchange::ArtPluFields();
     case ArgKind::EcrDept: return &exchange::EcrDeptFields();
     case ArgKind::EcrUnit: return &exchange::EcrUnitFields();
+    case ArgKind::Setup: return &ScanerSetupFields();
+    case ArgKind::Info: return &BarcodeInfoFields();
     default: return nullptr;
   }
 }
@@ -55,6 +84,8 @@ std::size_t RecordSize(ArgKind kind) {
     case ArgKind::ArtPlu: return sizeof(ART_PLU);
     case ArgKind::EcrDept: return sizeof(ECR_DEPT);
     case ArgKind::EcrUnit: return sizeof(ECR_UNIT);
+    case ArgKind::Setup: return sizeof(SCANER_SETUP);
+    case ArgKind::Info: return sizeof(BARCODE_INFO);
     default: return 0;
   }
 }
@@ -110,32 +141,58 @@ bool FillRecord(Argument& a, const std::string& text, std::string& error) {
   return true;
 }
 
-bool ParseArgument(ArgKind kind, const std::string& text, Argument& a, ArgSlot& slot, std::string& error) {
+// A text into a buffer of the capacity, cut there; NUL-terminated where there is room.
+std::vector<char> TextBuffer(const std::string& text, std::size_t capacity) {
+  const std::string cp = ToCp1250(text);
+  std::vector<char> bytes(capacity, '\0');
+  std::memcpy(bytes.data(), cp.data(), std::min(cp.size(), capacity));
+  return bytes;
+}
+
+// The argument parsed into its value and the C arguments it travels as (a text by reference
+// takes two: the buffer and its capacity).
+bool ParseArgument(ArgKind kind, const std::string& text, const RunOptions& options, Argument& a,
+                   std::vector<ArgSlot>& slots, std::string& error) {
   a.kind = kind;
   switch (kind) {
     case ArgKind::Ulong: {
       uint32_t v = 0;
       if (!ParseNumber(text, v)) break;
-      slot = v;
+      slots.emplace_back(v);
+      return true;
+    }
+    case ArgKind::Long: {
+      int32_t v = 0;
+      if (!ParseNumber(text, v)) break;
+      slots.emplace_back(v);
       return true;
     }
     case ArgKind::Real: {
       double v = 0;
       if (!ParseNumber(text, v)) break;
-      slot = v;
+      slots.emplace_back(v);
       return true;
     }
     case ArgKind::Text:
       a.text = ToCp1250(text);
-      slot = static_cast<void*>(a.text.data());
+      slots.emplace_back(static_cast<void*>(a.text.data()));
+      return true;
+    case ArgKind::TextCap:
+      a.bytes = TextBuffer(text, options.textCapacity);
+      slots.emplace_back(static_cast<void*>(a.bytes.data()));
+      slots.emplace_back(options.textCapacity);
+      return true;
+    case ArgKind::Bytes32:
+      a.bytes = TextBuffer(text, 32);
+      slots.emplace_back(static_cast<void*>(a.bytes.data()));
       return true;
     case ArgKind::UlongOut:
       if (text != "-" && !ParseNumber(text, a.out)) break;
-      slot = static_cast<void*>(&a.out);
+      slots.emplace_back(static_cast<void*>(&a.out));
       return true;
     default:
       if (!FillRecord(a, text, error)) return false;
-      slot = static_cast<void*>(a.bytes.data());
+      slots.emplace_back(static_cast<void*>(a.bytes.data()));
       return true;
   }
   error = std::string("not a ") + ArgKindName(kind) + ": " + text;
@@ -151,6 +208,23 @@ std::string FilledFields(const Argument& a) {
     line += (line.empty() ? "" : " ") + std::string(f.name) + "=" + value;
   }
   return line.empty() ? "(empty)" : line;
+}
+
+// What an argument by reference holds after the call; empty for one passed by value.
+std::string ByReference(const Argument& a) {
+  if (a.kind == ArgKind::UlongOut) return std::to_string(a.out);
+  if (a.kind == ArgKind::TextCap)
+    return JsonText(FromCp1250(std::string_view(a.bytes.data(), ::strnlen(a.bytes.data(), a.bytes.size()))));
+  if (FieldsOf(a.kind)) return FilledFields(a);
+  return {};
+}
+
+// The device administration window's outcome: the response word, and the device the browse
+// left in the calling thread's ECR record.
+void TellChosenDevice(std::ostream& out) {
+  const RecordBuffer& chosen = ECR().Record();
+  out << "== Response: " << GlobalResponse() << "\n";
+  out << "== ECR: ID_ECR " << chosen.GetLong("ID_ECR") << ", NAZWA " << JsonText(chosen.Get("NAZWA")) << "\n";
 }
 
 std::string AnswerText(const ExportAnswer& answer, ResultKind kind) {
@@ -171,13 +245,20 @@ int Run(const HostContext& context, const RunOptions& options) {
     return 1;
   }
   std::vector<Argument> arguments(row->args.size());
-  std::vector<ArgSlot> slots(row->args.size());
+  std::vector<ArgSlot> slots;
   for (std::size_t i = 0; i < row->args.size(); ++i) {
     std::string error;
-    if (!ParseArgument(row->args[i], options.args[i], arguments[i], slots[i], error)) {
+    if (!ParseArgument(row->args[i], options.args[i], options, arguments[i], slots, error)) {
       std::cerr << row->name << ", argument " << i + 1 << ": " << error << "\n";
       return 1;
     }
+  }
+  tk::Script script;
+  try {
+    if (!options.scriptFile.empty()) script = tk::Script::Load(options.scriptFile);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
   }
   LibraryRun run = options.globals;
   if (!ResolveRunDatabase(context, run, std::cerr)) return 2;
@@ -189,6 +270,7 @@ int Run(const HostContext& context, const RunOptions& options) {
       std::cerr << "Neither library exports " << row->name << "\n";
       return 1;
     }
+    session.Add(std::move(script));
     const JournalWatch journal(printerState);
     const ExportAnswer answer = CallExport(fn, row->result, slots);
     std::cout << "== " << row->name << "\n";
@@ -197,13 +279,13 @@ int Run(const HostContext& context, const RunOptions& options) {
     bool byReference = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       const Argument& a = arguments[i];
-      if (a.kind == ArgKind::UlongOut || FieldsOf(a.kind)) {
-        if (!byReference) std::cout << "== By reference:\n";
-        byReference = true;
-        std::cout << "   " << i + 1 << " " << ArgKindName(a.kind) << ": "
-                  << (a.kind == ArgKind::UlongOut ? std::to_string(a.out) : FilledFields(a)) << "\n";
-      }
+      const std::string held = ByReference(a);
+      if (held.empty()) continue;
+      if (!byReference) std::cout << "== By reference:\n";
+      byReference = true;
+      std::cout << "   " << i + 1 << " " << ArgKindName(a.kind) << ": " << held << "\n";
     }
+    if (row->after == AfterCall::ChosenDevice) TellChosenDevice(std::cout);
     if (!answer.hasValue) {
       std::cout << "== " << row->name << " returns nothing\n";
       return 0;
@@ -227,6 +309,11 @@ void AddRunCommand(CLI::App& app, HostContext& context) {
   run->add_option("--company", options->globals.company, "GLO:ID_FIRMY")->capture_default_str();
   run->add_option("--warehouse", options->globals.warehouse, "GLO:ID_MAGAZYNU")->capture_default_str();
   run->add_option("--user", options->globals.user, "GLO:ID_UZYTKOWNIKA")->capture_default_str();
+  run->add_option("--script", options->scriptFile,
+                  "The user's steps in the windows the export opens, in the toolkit's script format");
+  run->add_option("--capacity", options->textCapacity, "The buffer of a text by reference, in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 4096u));
   run->footer(RunTableHelp());
   run->callback([&context, options] { context.exitCode = Run(context, *options); });
 }

@@ -50,6 +50,26 @@ const std::vector<ExportRow>& RunTable() {
       {"SWITCHONDEVICE", {A::Ulong}, R::None},
       {"SWITCHOFFDEVICE", {A::Ulong}, R::None},
       {"ECR_GETDESCTYPE", {A::Ulong}, R::Text},
+      {"COMPORT_BRW", {}, R::None, AfterCall::ChosenDevice},
+      // scales and scanners
+      {"SCALEELOADSETUP", {A::UlongOut, A::UlongOut, A::Setup, A::Setup, A::UlongOut, A::UlongOut}, R::None},
+      {"SCANERLOADSETUP", {A::UlongOut, A::UlongOut, A::Setup, A::Setup, A::UlongOut, A::UlongOut}, R::None},
+      {"ISSCALEERUN", {A::Ulong}, R::Long},
+      {"ISSCANERRUN", {A::Ulong}, R::Long},
+      {"SCALEESETUP", {}, R::None},
+      {"SCANERSETUP", {}, R::None},
+      // scanned codes
+      {"SETBARCODE", {A::TextCap}, R::Long},
+      {"XSETBARCODE", {A::Bytes32}, R::Long},
+      {"GETBARCODE", {A::TextCap}, R::Long},
+      {"SETTHREADBARCODE", {A::Long}, R::Long},
+      {"GETTHREADBARCODE", {}, R::Long},
+      {"ONSCANERINIT", {}, R::Long},
+      {"ONSCANERSETUP", {}, R::Long},
+      {"ONSCANEREVENT", {}, R::Long},
+      {"ONSCANERCLOSE", {}, R::Long},
+      {"GETBARCODEINFO", {A::TextCap, A::Info}, R::Long},
+      {"KONFKODKRESKOWYWAGOWY_BRW", {}, R::None},
   };
   return rows;
 }
@@ -70,6 +90,11 @@ const char* ArgKindName(ArgKind kind) {
     case ArgKind::EcrDept: return "ECR_DEPT";
     case ArgKind::EcrUnit: return "ECR_UNIT";
     case ArgKind::UlongOut: return "*ULONG";
+    case ArgKind::Long: return "LONG";
+    case ArgKind::Setup: return "SCANER_SETUP";
+    case ArgKind::TextCap: return "*TEXT+capacity";
+    case ArgKind::Bytes32: return "TEXT[32]";
+    case ArgKind::Info: return "BARCODE_INFO";
   }
   return "?";
 }
@@ -85,10 +110,13 @@ const char* ResultKindName(ResultKind kind) {
 }
 
 std::string RunTableHelp() {
-  std::string text = "Exports (arguments -> result); a record is FIELD=value;FIELD=value or - for an empty one:\n";
+  std::string text =
+      "Exports (arguments -> result); a record is FIELD=value;FIELD=value or - for an empty one; a *TEXT+capacity "
+      "is its text in a buffer of --capacity bytes, told again after the call:\n";
   for (const ExportRow& row : RunTable()) {
     std::string line = "  " + std::string(row.name);
-    line.resize(24, ' ');
+    if (line.size() < 24) line.resize(24, ' ');
+    else line += ' ';
     for (std::size_t i = 0; i < row.args.size(); ++i) line += (i ? ", " : "") + std::string(ArgKindName(row.args[i]));
     if (row.args.empty()) line += "(none)";
     text += line + " -> " + ResultKindName(row.result) + "\n";

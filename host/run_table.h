@@ -16,14 +16,23 @@ enum class ArgKind {
   EcrDept,
   EcrUnit,
   UlongOut,  // a ULONG by reference: its first value, or "-" for 0
+  Long,      // a LONG by value: a whole number, maybe negative
+  Setup,     // a SCANER_SETUP out record (cleared; given as "-")
+  TextCap,   // a CP1250 text by reference and its capacity (two C arguments; --capacity)
+  Bytes32,   // 32 bytes holding a text up to its first NUL
+  Info,      // a BARCODE_INFO out record (given as "-")
 };
 
 enum class ResultKind { None, Long, Real, Text };
+
+// What kvhost tells after the call beyond the answer and the by-reference arguments.
+enum class AfterCall { Nothing, ChosenDevice };
 
 struct ExportRow {
   const char* name;
   std::vector<ArgKind> args;
   ResultKind result;
+  AfterCall after = AfterCall::Nothing;
 };
 
 const std::vector<ExportRow>& RunTable();

@@ -288,4 +288,69 @@ TEST_F(Kvhost, RunCallsOneExportByItsTable) {
   EXPECT_TRUE(Has(help.out, "XART_GETITEM          ART_PLU, ECR_PLU, *ULONG -> LONG")) << help.out;
 }
 
+// The barcode, scanner and device administration exports, with the user's steps in the windows
+// they open.
+TEST_F(Kvhost, RunCallsTheScannerAndBarcodeExports) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string setup = WriteScript("window DlgScanerSetUp | choose PORT 5 | press F10\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {{"ISSCANERRUN", "2"}, 0, {"Na porcie szeregowym numer <2> jest aktywny czytnik", "== ISSCANERRUN answered 1"}},
+      {{"ISSCANERRUN", "5"}, 1, {"== Message boxes: none", "== ISSCANERRUN answered 0"}},
+      {{"SCANERLOADSETUP", "-", "-", "-", "-", "-", "-"}, 0,
+       {"1 *ULONG: 3", "3 SCANER_SETUP: NTYPE=400 NCOM=2", "4 SCANER_SETUP: (empty)", "5 *ULONG: 1"}},
+      // The weight code puts the scan mode in wait for its article: the code is consumed.
+      {{"GETBARCODEINFO", "2700000012508", "-"}, 1,
+       {"ScaleOnReadBarCode", "1 *TEXT+capacity: \"2700000012508\"", "2 BARCODE_INFO: NTYPE=5 NQUANTITY=1.25",
+        "== GETBARCODEINFO answered 0"}},
+      {{"GETBARCODEINFO", "  590123000005903  ", "-", "--capacity", "20"}, 0,
+       {"1 *TEXT+capacity: \"5901230000059\"", "== GETBARCODEINFO answered 1"}},
+      {{"SETBARCODE", "12345678", "--capacity", "4"}, 0, {"1 *TEXT+capacity: \"1234\"", "answered 1"}},
+      {{"XSETBARCODE", "12345678"}, 0, {"== XSETBARCODE answered 1"}},
+      {{"SETTHREADBARCODE", "-5"}, 0, {"== SETTHREADBARCODE answered 1"}},
+      {{"ONSCANEREVENT"}, 1, {"== ONSCANEREVENT answered 0"}},
+      {{"SCANERSETUP", "--script", setup}, 0, {"== Windows opened: DlgScanerSetUp", "== SCANERSETUP returns nothing"}},
+      {{"SCANERSETUP", "--script", dir_ + "/none.txt"}, 2, {"cannot read the script"}},
+      {{"GETBARCODE", "x", "y"}, 1, {"GETBARCODE takes 1 argument(s), not 2"}},
+      {{"SETTHREADBARCODE", "3000000000"}, 1, {"SETTHREADBARCODE, argument 1: not a LONG: 3000000000"}},
+      {{"SCANERLOADSETUP", "-", "-", "NIC=1", "-", "-", "-"}, 1, {"not a field of SCANER_SETUP with its value: NIC=1"}},
+      {{"GETBARCODEINFOX", "1", "-"}, 1, {"Unknown export: GETBARCODEINFOX"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
+  }
+  EXPECT_TRUE(Has(Sql("select COM from ECR where ID_ECR = 3"), "\n5\n")) << "the dialog's port was stored";
+  EXPECT_TRUE(Has(Run({"run", "--help"}).out, "KONFKODKRESKOWYWAGOWY_BRW (none) -> nothing"));
+}
+
+TEST_F(Kvhost, RunComportBrwTellsTheChosenDevice) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string bindings = "select ID_ECR from ECRINI where ID_ECR in (3, 6) order by ID_ECR";
+  Outcome o = Run({"run", "COMPORT_BRW", "--script",
+                   WriteScript("window \"AdminComPort\" | button \"Wybierz inne urządzenie\"\n"
+                               "window \"XComPort_brw\" | press Esc\n"
+                               "window \"AdminComPort\" | press Esc\n")});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Windows opened: AdminComPort, XComPort_brw")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Response: 2")) << o.out;
+  EXPECT_EQ(Sql(bindings), "ID_ECR\n3\n") << "nothing changed";
+
+  o = Run({"run", "COMPORT_BRW", "--script",
+           WriteScript("window \"AdminComPort\" | button \"Wybierz inne urządzenie\"\n"
+                       "window \"XComPort_brw\" | choose LISTA \"Czytnik kk COM1\" | button \"Wybierz\"\n"
+                       "window \"AdminComPort\" | press Esc\n")});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Response: 1")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== ECR: ID_ECR 6, NAZWA \"Czytnik kk COM1\"")) << o.out;
+  EXPECT_EQ(Sql(bindings), "ID_ECR\n6\n") << "the binding moved from 3 to 6";
+}
+
 }  // namespace
