@@ -206,6 +206,29 @@ Lookup Find(WriteBack& w, const std::string& statement) {
   return {read, read == WriteBack::Read::Row ? WriteBack::Column(1) : 0};
 }
 
+// Both article write-backs once their key was checked: prepared, begun, the indexes assigned
+// (withIndexes), then the road; art.NID_ART 0 after any failure.
+int32_t WriteArticleBack(ART_PLU& art, const ECR_PLU& plu, bool withIndexes) {
+  const std::optional<PreparedArticle> p = Prepare(art, plu);
+  if (!p) {
+    art.NID_ART = 0;
+    WarnRefused(plu);
+    return 0;
+  }
+  WriteBack w;
+  if (!w.Began()) {
+    art.NID_ART = 0;
+    return 0;
+  }
+  if (withIndexes && !AssignIndexes(w, art)) return w.Fail(false);
+  const ArticleRoad road = withIndexes
+                               ? ArticleRoad{plu.NPLU > 0 ? ByPlu(plu) : ByMainBarcode(plu), p->priceList, p->priceList}
+                               : ArticleRoad{ByPlu(plu), 0, 0};
+  const int32_t id = WriteArticle(w, art, plu, *p, road);
+  if (id == 0) art.NID_ART = 0;
+  return id;
+}
+
 }  // namespace
 
 std::string VatDescription(double rate) {
@@ -227,22 +250,7 @@ int32_t InsertPlu(ART_PLU& art, const ECR_PLU& plu) {
     art.NID_ART = 0;
     return 0;
   }
-  const std::optional<PreparedArticle> p = Prepare(art, plu);
-  if (!p) {
-    art.NID_ART = 0;
-    WarnRefused(plu);
-    return 0;
-  }
-  WriteBack w;
-  if (!w.Began()) {
-    art.NID_ART = 0;
-    return 0;
-  }
-  if (!AssignIndexes(w, art)) return w.Fail(false);
-  const ArticleRoad road{plu.NPLU > 0 ? ByPlu(plu) : ByMainBarcode(plu), p->priceList, p->priceList};
-  const int32_t id = WriteArticle(w, art, plu, *p, road);
-  if (id == 0) art.NID_ART = 0;
-  return id;
+  return WriteArticleBack(art, plu, true);
 }
 
 int32_t UpdatePlu(ART_PLU& art, const ECR_PLU& plu) {
@@ -251,20 +259,7 @@ int32_t UpdatePlu(ART_PLU& art, const ECR_PLU& plu) {
     art.NID_ART = 0;
     return 0;
   }
-  const std::optional<PreparedArticle> p = Prepare(art, plu);
-  if (!p) {
-    art.NID_ART = 0;
-    WarnRefused(plu);
-    return 0;
-  }
-  WriteBack w;
-  if (!w.Began()) {
-    art.NID_ART = 0;
-    return 0;
-  }
-  const int32_t id = WriteArticle(w, art, plu, *p, ArticleRoad{ByPlu(plu), 0, 0});
-  if (id == 0) art.NID_ART = 0;
-  return id;
+  return WriteArticleBack(art, plu, false);
 }
 
 int32_t InsertBarcode(const ART_PLU& art, const ECR_PLU& plu) {
