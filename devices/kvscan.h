@@ -70,6 +70,17 @@
 //   XART_FINDBARCODE   exports/label_exports.cpp     exchange/exchange_labels.cpp
 //   XART_MARKFROMDOCH  exports/label_exports.cpp     exchange/exchange_labels.cpp
 //
+//   ART_INSERTPLU      exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   ART_UPDATEPLU      exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   ART_INSERTKK       exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   JED_INSERTUNIT     exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   KAT_INSERTDEPT     exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   CENA_GETID         exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   VAT_GETDESC        exports/writeback_exports.cpp exchange/exchange_writeback.cpp
+//   ART_GETMODIFIDDATE exports/writeback_exports.cpp exchange/exchange_tracking.cpp
+//   ART_MARKNEWMODIFID exports/writeback_exports.cpp exchange/exchange_tracking.cpp
+//   ART_MARKLASTMODIFID exports/writeback_exports.cpp exchange/exchange_tracking.cpp
+//
 //   What the article, label and barcode families share: exchange/exchange_rows.h.
 //
 // C++ pieces every window of both libraries shares, exported for kvfprn (kvscan.map):
@@ -218,5 +229,29 @@ KV_EXPORT int32_t XART_SELECTFROMPROD();
 KV_EXPORT int32_t XART_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu, uint32_t* count);
 KV_EXPORT double XART_FINDBARCODE(kv::ART_PLU* art, kv::ECR_PLU* plu);
 KV_EXPORT int32_t XART_MARKFROMDOCH();
+
+// ---- write-back of a cash register's tables: each in one transaction, found or created by
+// its key, the id answered (0 after the warning; nothing of it is left written). ----
+
+// The article by PLU (PLU 0: by its main barcode, which must then be given) with its retail
+// price row and barcode; writes art->NID_ART and the indexes.
+KV_EXPORT int32_t ART_INSERTPLU(kv::ART_PLU* art, kv::ECR_PLU* plu);
+// The older variant: by PLU (which must be given), no index procedure, no price row.
+KV_EXPORT int32_t ART_UPDATEPLU(kv::ART_PLU* art, kv::ECR_PLU* plu);
+// plu->CBARCODE added to art->NID_ART: NID_ART, or 0 without a message.
+KV_EXPORT int32_t ART_INSERTKK(kv::ART_PLU* art, kv::ECR_PLU* plu);
+KV_EXPORT int32_t JED_INSERTUNIT(kv::ECR_UNIT* unit);
+KV_EXPORT int32_t KAT_INSERTDEPT(kv::ECR_DEPT* dept, uint32_t priceList);
+// The company's price list "Detaliczna".
+KV_EXPORT int32_t CENA_GETID();
+// The VAT symbol of a device rate in CP1250 (at most 3 characters); per thread, valid until this
+// thread's next call.
+KV_EXPORT const char* VAT_GETDESC(double rate);
+
+// ---- change tracking of articles against a device ----
+
+KV_EXPORT int32_t ART_GETMODIFIDDATE(uint32_t deviceId, kv::ART_PLU* art);
+KV_EXPORT int32_t ART_MARKNEWMODIFID(uint32_t deviceId);
+KV_EXPORT int32_t ART_MARKLASTMODIFID(uint32_t deviceId, uint32_t days);
 
 }  // extern "C"

@@ -45,6 +45,17 @@ const std::vector<ExportRow>& RunTable() {
       {"XART_GETITEM", {A::ArtPlu, A::EcrPlu, A::UlongOut}, R::Long},
       {"XART_FINDBARCODE", {A::ArtPlu, A::EcrPlu}, R::Real},
       {"XART_MARKFROMDOCH", {}, R::Long},
+      // write-back of a cash register's tables, change tracking
+      {"ART_INSERTPLU", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"ART_UPDATEPLU", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"ART_INSERTKK", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"JED_INSERTUNIT", {A::EcrUnit}, R::Long},
+      {"KAT_INSERTDEPT", {A::EcrDept, A::Ulong}, R::Long},
+      {"CENA_GETID", {}, R::Long},
+      {"VAT_GETDESC", {A::Real}, R::Text},
+      {"ART_GETMODIFIDDATE", {A::Ulong, A::ArtPlu}, R::Long},
+      {"ART_MARKNEWMODIFID", {A::Ulong}, R::Long},
+      {"ART_MARKLASTMODIFID", {A::Ulong, A::Ulong}, R::Long},
       // the device registry
       {"GETDEFAULTDEVICE", {A::Ulong, A::UlongOut, A::UlongOut}, R::None},
       {"SWITCHONDEVICE", {A::Ulong}, R::None},

@@ -81,7 +81,7 @@ const ExportList kLists[] = {
       "KK_GETITEM", "KK_CLOSE", "KAT_SELECTALL", "KAT_SELECTDEPT", "KAT_GETITEM", "JED_SELECTALL",
       "JED_GETITEM", "XART_SELECTMARK", "XART_SELECTFROMKART", "XART_SELECTFROMORDER", "XART_SELECTFROMDOCM",
       "XART_SELECTFROMDOCH", "XART_SELECTFROMDOCH2", "XART_SELECTFROMPROD", "XART_GETITEM", "XART_FINDBARCODE",
-      "XART_MARKFROMDOCH"},
+      "XART_MARKFROMDOCH", "ART_INSERTPLU", "ART_UPDATEPLU", "ART_INSERTKK", "JED_INSERTUNIT", "KAT_INSERTDEPT", "CENA_GETID", "VAT_GETDESC", "ART_GETMODIFIDDATE", "ART_MARKNEWMODIFID", "ART_MARKLASTMODIFID"},
      {"kv::scan::WindowBase::*", "typeinfo for kv::scan::WindowBase", "typeinfo name for kv::scan::WindowBase",
       "vtable for kv::scan::WindowBase", "kv::scan::KeyNavigationClass::*",
       "typeinfo for kv::scan::KeyNavigationClass", "typeinfo name for kv::scan::KeyNavigationClass",

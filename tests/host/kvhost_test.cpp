@@ -22,6 +22,8 @@ struct Outcome {
   std::string out;  // stdout and stderr
 };
 
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 class Kvhost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,10 +69,22 @@ class Kvhost : public ::testing::Test {
   }
   std::string Sql(const std::string& statement) { return Run({"sql", statement}).out; }
 
+  // kvhost run with the arguments: its exit code and the lines it told.
+  struct RunCase {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> told;
+  };
+  void ExpectRun(const RunCase& c) {
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
+  }
+
   std::string dir_, db_;
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(Kvhost, ReceiptPaysTheDueInCashByDefault) {
   ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
@@ -254,12 +268,7 @@ TEST_F(Kvhost, SelectAfterAWarningExitsOneWithItsText) {
 
 TEST_F(Kvhost, RunCallsOneExportByItsTable) {
   ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
-  struct Case {
-    std::vector<std::string> args;
-    int exit;
-    std::vector<std::string> told;
-  };
-  const Case cases[] = {
+  const RunCase cases[] = {
       {{"ART_COUNT"}, 0, {"== ART_COUNT answered 10"}},
       {{"ART_RECORDS"}, 0, {"== ART_RECORDS answered 300"}},
       {{"ART_CZYCENAWALUTOWA"}, 1, {"== ART_CZYCENAWALUTOWA answered 0"}},
@@ -272,18 +281,18 @@ TEST_F(Kvhost, RunCallsOneExportByItsTable) {
         "== ART_GETUNIT returns nothing"}},
       {{"XART_GETITEM", "-", "-", "7"}, 1, {"Korvel: Ostrzeżenie", "3 *ULONG: 7", "== XART_GETITEM answered 0"}},
       {{"ECR_GETDESCTYPE", "61"}, 0, {"== ECR_GETDESCTYPE answered \"POSNET"}},
+      {{"VAT_GETDESC", "-1"}, 0, {"== VAT_GETDESC answered \"ZW\""}},
+      {{"ART_INSERTPLU", "NID_KAT=1;NID_CENY=1;NID_JED=1", "NPLU=901;CNAME=Z kasy;NVAT=23;NPRICE=12.3"}, 0,
+       {"CINDEKS_KAT=PIE-", "NID_ART=401", "== ART_INSERTPLU answered 401"}},
+      {{"ART_INSERTPLU", "-", "NPLU=902;NVAT=-100;NPRICE=1"}, 1,
+       {"Korvel: Ostrzeżenie: Artykułu PLU 902 nie zapisano", "== ART_INSERTPLU answered 0"}},
+      {{"ART_GETMODIFIDDATE", "1", "NID_ART=999999"}, 1, {"== ART_GETMODIFIDDATE answered 0"}},
       {{"NO_SUCH_EXPORT"}, 1, {"Unknown export: NO_SUCH_EXPORT"}},
       {{"ART_SELECTMARK", "x"}, 1, {"ART_SELECTMARK, argument 1: not a ULONG: x"}},
       {{"ART_SELECTMARK"}, 1, {"ART_SELECTMARK takes 1 argument(s), not 0"}},
       {{"ART_GETUNIT", "NIC=1", "-"}, 1, {"not a field of ART_PLU with its value: NIC=1"}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = {"run"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = Run(args);
-    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
-    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
-  }
+  for (const RunCase& c : cases) ExpectRun(c);
   const Outcome help = Run({"run", "--help"});
   EXPECT_TRUE(Has(help.out, "XART_GETITEM          ART_PLU, ECR_PLU, *ULONG -> LONG")) << help.out;
 }
@@ -293,12 +302,7 @@ TEST_F(Kvhost, RunCallsOneExportByItsTable) {
 TEST_F(Kvhost, RunCallsTheScannerAndBarcodeExports) {
   ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
   const std::string setup = WriteScript("window DlgScanerSetUp | choose PORT 5 | press F10\n");
-  struct Case {
-    std::vector<std::string> args;
-    int exit;
-    std::vector<std::string> told;
-  };
-  const Case cases[] = {
+  const RunCase cases[] = {
       {{"ISSCANERRUN", "2"}, 0, {"Na porcie szeregowym numer <2> jest aktywny czytnik", "== ISSCANERRUN answered 1"}},
       {{"ISSCANERRUN", "5"}, 1, {"== Message boxes: none", "== ISSCANERRUN answered 0"}},
       {{"SCANERLOADSETUP", "-", "-", "-", "-", "-", "-"}, 0,
@@ -320,37 +324,32 @@ TEST_F(Kvhost, RunCallsTheScannerAndBarcodeExports) {
       {{"SCANERLOADSETUP", "-", "-", "NIC=1", "-", "-", "-"}, 1, {"not a field of SCANER_SETUP with its value: NIC=1"}},
       {{"GETBARCODEINFOX", "1", "-"}, 1, {"Unknown export: GETBARCODEINFOX"}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = {"run"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome o = Run(args);
-    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
-    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
-  }
+  for (const RunCase& c : cases) ExpectRun(c);
   EXPECT_TRUE(Has(Sql("select COM from ECR where ID_ECR = 3"), "\n5\n")) << "the dialog's port was stored";
   EXPECT_TRUE(Has(Run({"run", "--help"}).out, "KONFKODKRESKOWYWAGOWY_BRW (none) -> nothing"));
 }
 
 TEST_F(Kvhost, RunComportBrwTellsTheChosenDevice) {
   ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
-  const std::string bindings = "select ID_ECR from ECRINI where ID_ECR in (3, 6) order by ID_ECR";
-  Outcome o = Run({"run", "COMPORT_BRW", "--script",
-                   WriteScript("window \"AdminComPort\" | button \"Wybierz inne urządzenie\"\n"
-                               "window \"XComPort_brw\" | press Esc\n"
-                               "window \"AdminComPort\" | press Esc\n")});
-  EXPECT_EQ(o.exit, 0) << o.out;
-  EXPECT_TRUE(Has(o.out, "== Windows opened: AdminComPort, XComPort_brw")) << o.out;
-  EXPECT_TRUE(Has(o.out, "== Response: 2")) << o.out;
-  EXPECT_EQ(Sql(bindings), "ID_ECR\n3\n") << "nothing changed";
-
-  o = Run({"run", "COMPORT_BRW", "--script",
-           WriteScript("window \"AdminComPort\" | button \"Wybierz inne urządzenie\"\n"
-                       "window \"XComPort_brw\" | choose LISTA \"Czytnik kk COM1\" | button \"Wybierz\"\n"
-                       "window \"AdminComPort\" | press Esc\n")});
-  EXPECT_EQ(o.exit, 0) << o.out;
-  EXPECT_TRUE(Has(o.out, "== Response: 1")) << o.out;
-  EXPECT_TRUE(Has(o.out, "== ECR: ID_ECR 6, NAZWA \"Czytnik kk COM1\"")) << o.out;
-  EXPECT_EQ(Sql(bindings), "ID_ECR\n6\n") << "the binding moved from 3 to 6";
+  struct Case {
+    const char* browse;  // the step in the device browse
+    std::vector<std::string> told;
+    const char* bound;   // the scanner group's binding afterwards
+  };
+  const Case cases[] = {
+      {"press Esc", {"== Windows opened: AdminComPort, XComPort_brw", "== Response: 2"}, "ID_ECR\n3\n"},
+      {"choose LISTA \"Czytnik kk COM1\" | button \"Wybierz\"",
+       {"== Response: 1", "== ECR: ID_ECR 6, NAZWA \"Czytnik kk COM1\""}, "ID_ECR\n6\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run({"run", "COMPORT_BRW", "--script",
+                           WriteScript("window \"AdminComPort\" | button \"Wybierz inne urządzenie\"\n"
+                                       "window \"XComPort_brw\" | " + std::string(c.browse) + "\n"
+                                       "window \"AdminComPort\" | press Esc\n")});
+    EXPECT_EQ(o.exit, 0) << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.browse << ": " << t << "\n" << o.out;
+    EXPECT_EQ(Sql("select ID_ECR from ECRINI where ID_ECR in (3, 6) order by ID_ECR"), c.bound) << c.browse;
+  }
 }
 
 }  // namespace
