@@ -80,9 +80,13 @@ double POBIERZSTAWKEVAT(std::string_view symbol) { return FindVatRate(symbol).va
 
 namespace {
 
-std::optional<double> QueryVatRate(const std::string& symbol) {
+// The symbol's rate; failed when the database could not be asked (an answer of no rate is
+// no failure).
+std::optional<double> QueryVatRate(const std::string& symbol, bool& failed) {
+  failed = false;
   try {
-    std::optional<std::string> rate = QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " + SqlText(symbol));
+    std::optional<std::string> rate =
+        QueryValue("select STAWKA from STAWKA_VAT where KOD_VAT = " + SqlText(symbol), failed);
     if (!rate) return std::nullopt;
     // A NULL or a text that is no number is no rate either.
     const std::string text = Trim(*rate);
@@ -92,6 +96,7 @@ std::optional<double> QueryVatRate(const std::string& symbol) {
       return std::nullopt;
     return value;
   } catch (const std::exception&) {
+    failed = true;
     return std::nullopt;
   }
 }
@@ -101,10 +106,12 @@ std::optional<double> QueryVatRate(const std::string& symbol) {
 std::optional<double> FindVatRate(std::string_view symbol) {
   const std::string trimmed = TrimRight(symbol);
   runtime::ThreadState& t = runtime::Thread();
-  if (t.vatRateScopes == 0) return QueryVatRate(trimmed);
+  bool failed = false;
+  if (t.vatRateScopes == 0) return QueryVatRate(trimmed, failed);
   if (auto kept = t.vatRates.find(trimmed); kept != t.vatRates.end()) return kept->second;
-  const std::optional<double> rate = QueryVatRate(trimmed);
-  t.vatRates.emplace(trimmed, rate);
+  const std::optional<double> rate = QueryVatRate(trimmed, failed);
+  // Only the database's answer is kept: a failed look-up is asked again on the next line.
+  if (!failed) t.vatRates.emplace(trimmed, rate);
   return rate;
 }
 

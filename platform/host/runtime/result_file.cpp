@@ -5,30 +5,71 @@
 #include "common/krvrun.h"
 #include "common/temra_files.h"
 #include "platform/host/runtime/thread_state.h"
+#include "platform/host/sql/sqlite_handle.h"
 
 namespace kv {
 namespace {
 
 constexpr std::size_t kMaxText = ResultFile::kColumnBytes - 1;
-
-// Cuts a UTF-8 text to at most kMaxText bytes without splitting a character.
-std::size_t CutLength(std::string_view text) {
-  if (text.size() <= kMaxText) return text.size();
-  std::size_t n = kMaxText;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
+static_assert(kMaxText >= sql::kNumberChars, "a slot holds any number formatted into it");
 
 const char* kNoRowText = "Brak rekordu.";
 
 }  // namespace
 
-struct ResultFile::State {
+namespace {
+
+// What a column is copied from, and what the copies left in the slots.
+struct CellSource {
   std::unique_ptr<sql::Cursor> cursor;
+  const sql::SqliteCells* cells = nullptr;  // the cursor's row read straight, when it has one
+  bool onRow = false;  // the cursor stands on the row the record is filled from
+  // Per column, the longest text its slot held since the bytes after its text were zeroed.
+  // Nobody sees those bytes before Record() hands them out, so until then a shorter text
+  // leaves them, and they are zeroed once.
+  std::vector<uint16_t> reach = std::vector<uint16_t>(ResultFile::kColumns, 0);
+};
+
+}  // namespace
+
+struct ResultFile::State : CellSource {
   bool done = false;  // the rows are read; the cursor is never stepped again
   std::string failure;  // why the rows ended, when they ended on a failure
-  bool onRow = false;  // the cursor stands on the row the record is filled from
 };
+
+namespace {
+
+// Zeroes what longer earlier texts left after a slot's text of n bytes and its terminator.
+void ZeroTail(char* slot, std::size_t n, uint16_t& reach) {
+  if (reach > n) std::memset(slot + n + 1, 0, reach - n);
+  reach = static_cast<uint16_t>(n);
+}
+
+// Copies column `index` of the current row (empty when there is none) into its slot; a local
+// function, so that a column read costs no call through the library's symbol table.
+inline void StoreCell(CellSource& state, int columnCount, std::size_t index, char* slot, uint16_t& length,
+                      bool zeroTail) {
+  std::size_t n = 0;
+  // Columns beyond this row's, left by a row of a wider statement, read empty.
+  if (state.onRow && index < static_cast<std::size_t>(columnCount)) {
+    const int column = static_cast<int>(index);
+    const sql::SqliteCells* cells = state.cells;
+    if (cells && cells->stmt) {
+      n = cells->CopyText(column, slot, kMaxText);  // SQLite's row, with no call through the cursor
+    } else {
+      const std::string_view text = state.cursor->ColumnText(column);
+      n = sql::WholeCharsLength(text, kMaxText);
+      if (n > 0) std::memcpy(slot, text.data(), n);
+    }
+  }
+  slot[n] = '\0';
+  length = static_cast<uint16_t>(n);
+  uint16_t& reach = state.reach[index];
+  if (zeroTail) ZeroTail(slot, n, reach);
+  else if (n > reach) reach = static_cast<uint16_t>(n);
+}
+
+}  // namespace
 
 ResultFile::ResultFile(std::string name)
     : name_(std::move(name)),
@@ -51,12 +92,14 @@ bool ResultFile::HasRows() const { return state_->cursor != nullptr; }
 void ResultFile::Clear() {
   std::memset(record_.get(), 0, kRecordBytes);
   std::fill(lengths_.begin(), lengths_.end(), uint16_t{0});
+  std::fill(state_->reach.begin(), state_->reach.end(), uint16_t{0});
   std::fill(storedRow_.begin(), storedRow_.end(), row_);  // the row not read yet reads empty
 }
 
 void ResultFile::ReleaseCursor() {
   StorePending();  // the record keeps its last row
   state_->onRow = false;
+  state_->cells = nullptr;
   state_->cursor.reset();
   state_->done = false;
   state_->failure.clear();
@@ -94,6 +137,7 @@ int ResultFile::SetSql(std::string_view statement) {
       t.changedRows = db->ChangedRows();  // a statement without rows has run to its end
     } else {
       columnCount_ = cursor->ColumnCount();
+      state_->cells = cursor->Cells();
       state_->cursor = std::move(cursor);
     }
     runtime::ClearError();
@@ -152,29 +196,27 @@ void ResultFile::StorePending() const {
 }
 
 void ResultFile::StoreColumn(std::size_t index) const {
-  std::string_view text;
-  // Columns beyond this row's, left by a row of a wider statement, read empty.
-  if (state_->onRow && index < static_cast<std::size_t>(columnCount_)) text = state_->cursor->ColumnText(static_cast<int>(index));
-  const std::size_t n = CutLength(text);
-  char* slot = record_.get() + index * kColumnBytes;
-  if (n > 0) std::memcpy(slot, text.data(), n);
-  const std::size_t old = lengths_[index];
-  // Zero what is left of a longer earlier text, and the terminator.
-  if (old > n) std::memset(slot + n + 1, 0, old - n);
-  slot[n] = '\0';
-  lengths_[index] = static_cast<uint16_t>(n);
+  StoreCell(*state_, columnCount_, index, record_.get() + index * kColumnBytes, lengths_[index], wholeRows_);
   storedRow_[index] = row_;
 }
 
 std::string_view ResultFile::Column(int k) const {
   if (k < 1 || k > kColumns) return {};
   const std::size_t index = static_cast<std::size_t>(k - 1);
-  if (storedRow_[index] != row_) StoreColumn(index);
-  return std::string_view(record_.get() + index * kColumnBytes, lengths_[index]);
+  char* slot = record_.get() + index * kColumnBytes;
+  if (storedRow_[index] != row_) {
+    StoreCell(*state_, columnCount_, index, slot, lengths_[index], wholeRows_);
+    storedRow_[index] = row_;
+  }
+  return std::string_view(slot, lengths_[index]);
 }
 
 const char* ResultFile::Record() const {
-  wholeRows_ = true;
+  if (!wholeRows_) {
+    wholeRows_ = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kColumns); ++k)
+      ZeroTail(record_.get() + k * kColumnBytes, lengths_[k], state_->reach[k]);
+  }
   StorePending();
   return record_.get();
 }

@@ -131,12 +131,24 @@ std::optional<std::vector<std::string>> QueryRow(std::string_view statement) {
 }
 
 std::optional<std::string> QueryValue(std::string_view statement) {
+  bool failed = false;
+  return QueryValue(statement, failed);
+}
+
+std::optional<std::string> QueryValue(std::string_view statement, bool& failed) {
+  failed = false;
   if (HoldsRefusedLiteral(statement)) return std::nullopt;
   ErrorStateKeeper keep;
   sql::Connection* db = Connection();
-  if (!db) return std::nullopt;
+  if (!db) {
+    failed = true;
+    return std::nullopt;
+  }
   std::unique_ptr<sql::Cursor> cursor = db->Query(statement);
-  if (!cursor || cursor->ColumnCount() == 0 || !cursor->Next()) return std::nullopt;
+  if (!cursor || cursor->ColumnCount() == 0 || !cursor->Next()) {
+    failed = !cursor || cursor->Failed();
+    return std::nullopt;
+  }
   return std::string(cursor->ColumnText(0));
 }
 

@@ -61,6 +61,8 @@ void Log(std::string_view statement);
 // Statements the runtime sends for itself: neither logged nor touching the error state.
 // First column of the first row; nullopt when there is no row or the statement failed.
 std::optional<std::string> QueryValue(std::string_view statement);
+// The same, failed telling a statement that could not run from one that found no row.
+std::optional<std::string> QueryValue(std::string_view statement, bool& failed);
 // Every column of the first row; nullopt when there is no row or the statement failed.
 std::optional<std::vector<std::string>> QueryRow(std::string_view statement);
 // Runs a statement for its effect; false on failure (error text in *error when given).

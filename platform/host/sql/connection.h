@@ -45,6 +45,8 @@ struct Value {
   bool IsNull() const { return type == Type::Null; }
 };
 
+struct SqliteCells;
+
 // Rows of one statement, read forward. Texts are UTF-8, as the host database prints them
 // (a DATETIME column as yyyy-mm-dd hh:mm:ss.fff; a float without noise: 12.5, 3, 0.3; NULL as
 // an empty text, with IsNull true). A failed Next() also sets the connection's error.
@@ -69,6 +71,11 @@ class KV_EXPORT Cursor {
   virtual Value::Type ColumnType(int column);
   virtual double ColumnDouble(int column);
   virtual int64_t ColumnInt(int column);
+
+  // A SQLite cursor's current row, for a reader that takes cell after cell straight from the
+  // statement (sqlite_handle.h) instead of a call through the cursor for each; nullptr for
+  // other cursors. Whether it may be read is told by the cells themselves.
+  virtual const SqliteCells* Cells() const { return nullptr; }
 };
 
 // Rows made in memory: what a procedure returns.

@@ -168,9 +168,10 @@ class SqliteCursor final : public Cursor {
   SqliteCursor(std::shared_ptr<Core> core, std::string sql, sqlite3_stmt* stmt)
       : core_(std::move(core)), sql_(std::move(sql)), stmt_(stmt), columns_(sqlite3_column_count(stmt)) {
     const auto n = static_cast<size_t>(columns_);
-    isDate_.resize(n);
+    isDate_ = std::make_unique<bool[]>(n);
     for (int i = 0; i < columns_; ++i) isDate_[static_cast<size_t>(i)] = IsDateDeclType(sqlite3_column_decltype(stmt, i));
     numbers_ = std::make_unique_for_overwrite<char[]>(n * kNumberChars);
+    cells_ = SqliteCells{stmt_, isDate_.get(), numbers_.get()};
     core_->openCursors.push_back(this);
   }
 
@@ -204,6 +205,7 @@ class SqliteCursor final : public Cursor {
   void Detach() {
     if (detached_ || done_) return;
     detached_ = true;
+    cells_.stmt = nullptr;
     spill_ = std::make_unique<RowSpill>();
     bool ok = spill_->Open() && (!onRow_ || spill_->Write(stmt_, columns_));
     int rc = SQLITE_DONE;
@@ -236,7 +238,7 @@ class SqliteCursor final : public Cursor {
   std::string_view ColumnText(int column) override {
     if (!OnRow() || !InRange(column)) return {};
     if (detached_) return CellText(column);
-    return SqliteCellText(stmt_, column, isDate_[static_cast<size_t>(column)], NumberBuffer(column));
+    return cells_.Text(column);
   }
 
   bool ColumnIsNull(int column) override { return StoredType(column) == Value::Type::Null; }
@@ -262,6 +264,7 @@ class SqliteCursor final : public Cursor {
 
   bool Failed() const override { return failed_; }
   std::string ErrorText() const override { return errorText_; }
+  const SqliteCells* Cells() const override { return &cells_; }
 
  private:
   bool InRange(int column) const { return column >= 0 && column < columns_; }
@@ -309,8 +312,9 @@ class SqliteCursor final : public Cursor {
   std::string sql_;
   sqlite3_stmt* stmt_;
   int columns_;
-  std::vector<bool> isDate_;
+  std::unique_ptr<bool[]> isDate_;
   std::unique_ptr<char[]> numbers_;  // each column's formatted number or date, kNumberChars a column
+  SqliteCells cells_;
   bool done_ = false;
   bool onRow_ = false;
   bool failed_ = false;

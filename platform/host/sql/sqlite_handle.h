@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,5 +56,47 @@ inline std::string_view SqliteCellText(sqlite3_stmt* stmt, int column, bool isDa
     }
   }
 }
+
+// The current row of a SQLite cursor as a reader may take it without asking the cursor: valid
+// while the reader stands on a row the cursor gave it. stmt is nullptr when the row is not the
+// statement's (the rows were moved to a temporary file): then the cursor's ColumnText reads it.
+struct SqliteCells {
+  sqlite3_stmt* stmt = nullptr;
+  const bool* isDate = nullptr;  // a flag per column
+  char* numbers = nullptr;  // kNumberChars a column
+
+  std::string_view Text(int column) const {
+    return SqliteCellText(stmt, column, isDate[column], numbers + static_cast<std::size_t>(column) * kNumberChars);
+  }
+
+  // The cell's text written straight into out, a number or a date formatted there, a text cut
+  // to at most max bytes of whole characters (max and out's room at least kNumberChars);
+  // its length. Bytes of out after the text are left as they were or zeroed.
+  std::size_t CopyText(int column, char* out, std::size_t max) const {
+    std::string_view text;
+    switch (sqlite3_column_type(stmt, column)) {
+      case SQLITE_NULL: return 0;
+      case SQLITE_INTEGER:
+        text = isDate[column] ? FormatDateTime(sqlite3_column_double(stmt, column), out)
+                              : FormatInteger(sqlite3_column_int64(stmt, column), out);
+        break;
+      case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(stmt, column);
+        text = isDate[column] ? FormatDateTime(value, out) : FormatReal(value, out);
+        break;
+      }
+      default: {
+        const unsigned char* p = sqlite3_column_text(stmt, column);
+        if (!p) return 0;
+        text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+        const std::size_t n = WholeCharsLength(text, max);
+        std::memcpy(out, text.data(), n);
+        return n;
+      }
+    }
+    if (text.data() != out) std::memcpy(out, text.data(), text.size());  // a constant text
+    return text.size();
+  }
+};
 
 }  // namespace kv::sql

@@ -1,7 +1,9 @@
 #include "platform/host/sql/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace kv::sql {
@@ -33,11 +35,15 @@ std::string_view FormatReal(double value, char* buf) {
   if (r.ec == std::errc() && SignificantDigits(buf, r.ptr) <= 15) return {buf, static_cast<std::size_t>(r.ptr - buf)};
   // Arithmetic noise (0.1 + 0.2): round to the 15 significant digits a double holds, then
   // print the shortest plain form of that.
+  char* touched = r.ec == std::errc() ? r.ptr : end;
   r = std::to_chars(buf, end, value, std::chars_format::scientific, 14);
+  touched = std::max(touched, r.ptr);
   double rounded = value;
   std::from_chars(buf, r.ptr, rounded, std::chars_format::scientific);
   r = std::to_chars(buf, end, rounded, std::chars_format::fixed);
   if (r.ec != std::errc()) return "0";
+  // The attempts leave nothing after the text: a record slot formatted into stays zeroed.
+  if (touched > r.ptr) std::memset(r.ptr, 0, static_cast<std::size_t>(touched - r.ptr));
   return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
@@ -23,34 +25,96 @@ constexpr int kHandshakeMs = 5000;
 constexpr int kSendMs = 5000;
 constexpr int kHeartbeatMs = 250;
 
-// Writes a job's reports to the client as frames.
+// How long a progress frame may wait for the ones behind it: a receipt's lines come one
+// every few tens of microseconds, and a write each costs both sides a wakeup.
+constexpr auto kCoalesce = std::chrono::milliseconds(2);
+
+// Writes a job's reports to the client as frames, in order. Progress frames that come close
+// together go out in one write: the first waits at most kCoalesce for those behind it, on a
+// thread of the sink's own. An end, a status or a VAT table goes out at once, after all
+// that waits before it.
 class FrameSink : public JobSink {
  public:
-  FrameSink(Socket& socket, std::mutex& sendLock) : socket_(socket), sendLock_(sendLock) {}
+  FrameSink(Socket& socket, std::mutex& sendLock)
+      : socket_(socket), sendLock_(sendLock), flusher_([this] { FlushLoop(); }) {}
+  ~FrameSink() override { Close(); }
+  FrameSink(const FrameSink&) = delete;
+  FrameSink& operator=(const FrameSink&) = delete;
+
   void Progress(int code, const std::string& text, int value1, int value2) override {
     Writer w;
     w.I32(code).I32(value1).I32(value2).Str(text);
-    Send(Msg::Progress, w.Bytes());
+    Queue(Msg::Progress, w.Bytes(), false);
   }
   void End(int code, const std::string& text, int value2) override {
     Writer w;
     w.I32(code).I32(value2).Str(text);
-    Send(Msg::End, w.Bytes());
+    Queue(Msg::End, w.Bytes(), true);
   }
   void Status(const FPRN_STATUS& status, const FPRN_VAT& vat) override {
     std::string bytes(reinterpret_cast<const char*>(&status), sizeof status);
     bytes.append(reinterpret_cast<const char*>(&vat), sizeof vat);
-    Send(Msg::Status, bytes);
+    Queue(Msg::Status, bytes, true);
   }
-  void Vat(const FPRN_VAT& vat) override { Send(Msg::Vat, std::string(reinterpret_cast<const char*>(&vat), sizeof vat)); }
+  void Vat(const FPRN_VAT& vat) override {
+    Queue(Msg::Vat, std::string_view(reinterpret_cast<const char*>(&vat), sizeof vat), true);
+  }
+
+  // Sends what waits and stops waiting for more: every later frame goes out at once.
+  void Close() {
+    {
+      std::lock_guard lk(lock_);
+      if (closed_) return;
+      closed_ = true;
+      SendPending();
+    }
+    changed_.notify_all();
+    if (flusher_.joinable()) flusher_.join();
+  }
 
  private:
-  void Send(Msg type, std::string_view payload) {
-    std::lock_guard lk(sendLock_);
-    socket_.SendAll(EncodeFrame(type, payload), kSendMs);
+  void Queue(Msg type, std::string_view payload, bool now) {
+    std::unique_lock lk(lock_);
+    const bool first = pending_.empty();
+    pending_ += EncodeFrame(type, payload);
+    if (now || closed_) {
+      SendPending();
+    } else if (first) {
+      dueAt_ = std::chrono::steady_clock::now() + kCoalesce;
+      lk.unlock();
+      changed_.notify_all();
+    }
   }
+
+  // Under lock_, so that batches leave in the order they were queued.
+  void SendPending() {
+    if (pending_.empty()) return;
+    {
+      std::lock_guard send(sendLock_);
+      socket_.SendAll(pending_, kSendMs);
+    }
+    pending_.clear();
+  }
+
+  void FlushLoop() {
+    std::unique_lock lk(lock_);
+    while (!closed_) {
+      changed_.wait(lk, [&] { return closed_ || !pending_.empty(); });
+      if (closed_) break;
+      // Sent by an end meanwhile, or due: either way nothing waits longer.
+      changed_.wait_until(lk, dueAt_, [&] { return closed_ || pending_.empty(); });
+      SendPending();
+    }
+  }
+
   Socket& socket_;
   std::mutex& sendLock_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::string pending_;  // whole frames not sent yet
+  std::chrono::steady_clock::time_point dueAt_;
+  bool closed_ = false;
+  std::thread flusher_;  // last: starts when the rest is ready
 };
 
 bool DecodeStart(std::string_view payload, JobRequest& request) {
@@ -221,6 +285,7 @@ void RemoteServer::Serve(Connection& c) {
     }
   }
   session.Release();
+  sink->Close();
 }
 
 }  // namespace kv::printer::net

@@ -97,6 +97,29 @@ TEST_F(Telzor, BillThroughTheDaemon) {
   EXPECT_EQ(Error(), "Brak otwartego paragonu");
 }
 
+// The lines of a long bill come close together and travel in few writes: each still reaches
+// the callback once, in order, between the start and the one end.
+TEST_F(Telzor, EveryLineOfALongBillIsToldInOrder) {
+  Daemon daemon(state_.Dir());
+  Bind(daemon);
+  constexpr int kLines = 120;
+  std::vector<BILL_ITEM> items;
+  for (int i = 0; i < kLines; ++i) items.push_back(Item("Pozycja " + std::to_string(i + 1), 23, 1.00));
+  FPRN_BILLHEAD head = Head(1);
+  ASSERT_EQ(R_FPrnOpenBill(&c_, items.data(), kLines, &head), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  const std::vector<ProgressEvent> events = Recorder::Get().Progress();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().code, 1);
+  EXPECT_EQ(events.back().code, 11);
+  EXPECT_EQ(Recorder::Get().EndCodes(), 1);
+  std::vector<std::string> told;
+  for (const ProgressEvent& e : events)
+    if (e.code == 5) told.push_back(e.text);
+  ASSERT_EQ(told.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(told[static_cast<std::size_t>(i)], "Pozycja " + std::to_string(i + 1));
+}
+
 TEST_F(Telzor, BreakOfANeverEndingJob) {
   state_.Configure("hang=open_drawer\n");
   Daemon daemon(state_.Dir());

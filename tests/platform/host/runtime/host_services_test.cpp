@@ -164,6 +164,23 @@ TEST_F(HostServicesTest, FindVatRateTellsNoRateFromZero) {
   CLOSESQL();
 }
 
+// While a scope lasts the database's answers are kept, a missing rate too; a look-up that
+// could not run is no answer and is asked again, so a passing failure refuses no later line.
+TEST_F(HostServicesTest, VatRateScopeKeepsAnswersButNotFailures) {
+  Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
+  const VatRateScope scope;
+  EXPECT_FALSE(FindVatRate("8").has_value());
+  Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('8', 8)");
+  EXPECT_FALSE(FindVatRate("8").has_value()) << "the answer of no rate is kept";
+
+  Exec("alter table STAWKA_VAT rename to STAWKA_VAT_NA_CHWILE");
+  EXPECT_FALSE(FindVatRate("23").has_value());
+  EXPECT_DOUBLE_EQ(POBIERZSTAWKEVAT("23"), 0.0);
+  Exec("alter table STAWKA_VAT_NA_CHWILE rename to STAWKA_VAT");
+  EXPECT_EQ(FindVatRate("23"), 23.0) << "the failed look-up was not kept";
+  EXPECT_EQ(ErrorCode(), 0);
+}
+
 TEST_F(HostServicesTest, CurrencyRateOfTheDayOrTheLatestBefore) {
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('EUR', 'euro', 1)");
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('HUF', 'forint', 100)");

@@ -230,6 +230,29 @@ TEST_F(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
   EXPECT_EQ(VAX().Column(ResultFile::kColumns + 1), "");
 }
 
+// Rows read column by column leave longer earlier texts in the slots until the record is
+// handed out; then nothing is left after any text (a number's formatting included).
+TEST_F(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) {
+  Exec("insert into T (ID, NAZWA, ILOSC) values (300, 'a long name of the first row', 0.1)");
+  Exec("insert into T (ID, NAZWA, ILOSC) values (301, 'ab', 2)");
+  EXECSQL("select NAZWA, ILOSC + 0.2, ID from T where ID >= 300 order by ID");
+  ASSERT_TRUE(NextSqlRow());
+  EXPECT_EQ(VAX().Column(1), "a long name of the first row");
+  EXPECT_EQ(VAX().Column(2), "0.3");
+  ASSERT_TRUE(NextSqlRow());
+  EXPECT_EQ(VAX().Column(1), "ab");
+  EXPECT_EQ(VAX().Column(2), "2.2");
+  const char* record = VAX().Record();
+  struct Case { std::size_t slot; const char* text; };
+  for (const Case& c : {Case{0, "ab"}, Case{1, "2.2"}, Case{2, "301"}}) {
+    const char* slot = record + c.slot * ResultFile::kColumnBytes;
+    EXPECT_STREQ(slot, c.text);
+    for (std::size_t i = std::strlen(c.text); i < ResultFile::kColumnBytes; ++i) ASSERT_EQ(slot[i], '\0') << c.slot << " " << i;
+  }
+  ASSERT_FALSE(NextSqlRow());
+  EXPECT_STREQ(record, "ab") << "the last row stays";
+}
+
 TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
   EXECSQL("select 'a1', 'a2', 'a3', 'a4', 'a5'");
   ASSERT_TRUE(NextSqlRow());
