@@ -103,7 +103,9 @@ void NotifyChanges() {
     if (w->changed.empty()) continue;
     std::set<int> changed;
     changed.swap(w->changed);
-    if (w->running && !w->hidden) backend.Changed(*w, changed);
+    if (!w->running || w->hidden) continue;
+    backend.Changed(*w, changed);
+    w->changed.clear();  // what the backend read while it copied is no change
   }
 }
 

@@ -142,11 +142,11 @@ struct KV_EXPORT WindowImpl {
 
 // Whether the kind takes the focus, keys and a value.
 KV_EXPORT bool IsInputType(int type);
-bool IsEditableText(int type);  // entries, spins, combos, texts
+KV_EXPORT bool IsEditableText(int type);  // entries, spins, combos, texts
 bool IsItemList(int type);      // drop lists and combos
 KV_EXPORT std::string StripAmpersand(std::string_view text);
 std::vector<std::string> SplitItems(std::string_view items);
-std::size_t Utf8Length(std::string_view text);
+KV_EXPORT std::size_t Utf8Length(std::string_view text);
 char KeyChar(int key);  // the character a key types, 0 for none
 // Texts as the Polish alphabet orders them, ignoring case; and a text with its case folded.
 int CompareNoCase(const std::string& a, const std::string& b);

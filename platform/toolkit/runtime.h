@@ -89,8 +89,9 @@ class KV_EXPORT Backend {
   virtual void Closed(WindowImpl&) {}
   // The change notice: after each turn of the loop, on the window's thread, what changed since
   // the last notice (control numbers, 0 for the window itself). A windowed backend copies the
-  // changed values here; nothing else may read the model, which has no lock of its own.
-  virtual void Changed(const WindowImpl&, const std::set<int>& /*changed*/) {}
+  // changed values here (reading only: a list may read rows on demand meanwhile); nothing else
+  // may read the model, which has no lock of its own.
+  virtual void Changed(WindowImpl&, const std::set<int>& /*changed*/) {}
   // The loop has nothing queued: feed input, or wait for posted events and the timer.
   virtual void Idle(WindowImpl& w) = 0;
   // A popup menu of the window: the position chosen, 0 for none.
