@@ -13,8 +13,7 @@ namespace {
 bool DisplayThere() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  return (x && *x) || (wayland && *wayland) || (platform && std::string(platform) == "offscreen");
+  return (x && *x) || (wayland && *wayland);
 }
 
 // The backend beside this program (build/lib, or lib/ of the installed prefix), else by name.
