@@ -183,8 +183,11 @@ struct InputCase {
 // The window both runs get: an amount, a check box, a button on F10, alerted Ctrl+A and Shift+F10.
 struct InputWindow {
   Window w{"InputDlg", "Wejście"};
+  SharedLog log;  // OK closes the window
   int amount = 0, name = 0, check = 0, ok = 0;
+  void Run() { w.Run(log); }
   InputWindow() {
+    log.onAccepted = [this](Window& win) { return win.Field() == ok ? Level::Fatal : Level::Benign; };
     amount = w.AddEntry({10, 10, 80, 10}, "KWOTA", Picture::Number(10, 2));
     name = w.AddEntry({10, 24, 80, 10}, "NAZWA");
     check = w.AddCheck({10, 38, 80, 10}, "Kopia", "KOPIA");
@@ -201,14 +204,12 @@ std::vector<Logged> RunHeadless(Session& session, const Script& script, std::str
   rt.SetBackend(nullptr);
   session.Add(script);
   InputWindow iw;
-  Recording m;
-  m.onAccepted = [&](Window& w) { return w.Field() == iw.ok ? Level::Fatal : Level::Benign; };
-  iw.w.Run(m);
+  iw.Run();
   rt.SetBackend(&windowed);
   EXPECT_TRUE(session.ScriptDone());
   amount = iw.w.Text(iw.amount);
   name = iw.w.Text(iw.name);
-  return m.log;
+  return iw.log.log;
 }
 
 class Input : public QtTest, public ::testing::WithParamInterface<InputCase> {};
@@ -219,15 +220,13 @@ TEST_P(Input, ArrivesAsTheEventsOfTheSameSteps) {
   const std::vector<Logged> expected = RunHeadless(session, Script(c.script).Press("F10"), amount, name);
 
   InputWindow iw;
-  SharedLog m;
-  m.onAccepted = [&](Window& w) { return w.Field() == iw.ok ? Level::Fatal : Level::Benign; };
-  ProcedureThread procedure([&] { iw.w.Run(m); });
+  ProcedureThread procedure([&] { iw.Run(); });
   const int32_t handle = Shown("InputDlg");
   ASSERT_NE(handle, 0);
   c.qtInput(handle);
   OnGui([&] { QTest::keyClick(qt::WindowWidget(handle), Qt::Key_F10); });
   procedure.Join();
-  EXPECT_EQ(m.log, expected);
+  EXPECT_EQ(iw.log.log, expected);
   EXPECT_EQ(iw.w.Text(iw.amount), amount);
   EXPECT_EQ(iw.w.Text(iw.name), name);
 }
@@ -275,9 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Qt, Input, ::testing::ValuesIn(kInputs),
 
 TEST_F(QtTest, AltGrLettersReachTheEntryAsText) {
   InputWindow iw;
-  SharedLog m;
-  m.onAccepted = [&](Window& w) { return w.Field() == iw.ok ? Level::Fatal : Level::Benign; };
-  ProcedureThread procedure([&] { iw.w.Run(m); });
+  ProcedureThread procedure([&] { iw.Run(); });
   const int32_t handle = Shown("InputDlg");
   ASSERT_NE(handle, 0);
   OnGui([&] {

@@ -27,6 +27,21 @@ QLineEdit* EntryNamed(QWidget* window, const char* name) {
   return window ? window->findChild<QLineEdit*>(name) : nullptr;
 }
 
+// The cashier rubs out the amount the dialog offers and types the one paid; true once the
+// entry shows it.
+bool TypePaid(int32_t dialog, const char* amount) {
+  tk::qt::RunOnGui([&] {
+    QLineEdit* paid = EntryNamed(tk::qt::WindowWidget(dialog), "WPLATA");
+    QTest::mouseClick(paid, Qt::LeftButton);
+    for (int i = 0; i < 16; ++i) QTest::keyClick(paid, Qt::Key_Backspace);
+    QTest::keyClicks(paid, amount);
+  });
+  return tk::test::OnGuiUntil([&] {
+    QLineEdit* paid = EntryNamed(tk::qt::WindowWidget(dialog), "WPLATA");
+    return paid && paid->text() == amount;
+  });
+}
+
 TEST_F(QtReceipt, TheCashierAnswersTheEndOfBillDialogThroughTheWidgets) {
   AddDocument(testing::TwoLineCashDocument());
   std::atomic<int32_t> result{-1};
@@ -40,17 +55,9 @@ TEST_F(QtReceipt, TheCashierAnswersTheEndOfBillDialogThroughTheWidgets) {
     return EntryNamed(top, "WPLATA") != nullptr;
   }));
   tk::qt::RunOnGui([&] {
-    QWidget* window = tk::qt::WindowWidget(dialog);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Zatwierdzenie paragonu");
-    QLineEdit* paid = EntryNamed(window, "WPLATA");
-    QTest::mouseClick(paid, Qt::LeftButton);
-    for (int i = 0; i < 16; ++i) QTest::keyClick(paid, Qt::Key_Backspace);
-    QTest::keyClicks(paid, "100,00");
+    EXPECT_EQ(tk::qt::WindowWidget(dialog)->windowTitle().toStdString(), "Zatwierdzenie paragonu");
   });
-  EXPECT_TRUE(tk::test::OnGuiUntil([&] {
-    QLineEdit* paid = EntryNamed(tk::qt::WindowWidget(dialog), "WPLATA");
-    return paid && paid->text() == "100,00";
-  }));
+  EXPECT_TRUE(TypePaid(dialog, "100,00"));
   tk::qt::RunOnGui([&] { QTest::keyClick(tk::qt::WindowWidget(dialog), Qt::Key_F10); });
   host.join();
   EXPECT_EQ(result.load(), 1);
@@ -85,16 +92,7 @@ TEST_F(QtReceipt, AHungTransmissionShowsItsWaitDialogUntilTheCashierBreaksIt) {
     dialog = top && top->objectName() == "XDlgFPrnEndBill" ? tk::qt::TopWindowHandle() : 0;
     return dialog != 0;
   }));
-  tk::qt::RunOnGui([&] {
-    QLineEdit* paid = EntryNamed(tk::qt::WindowWidget(dialog), "WPLATA");
-    QTest::mouseClick(paid, Qt::LeftButton);
-    for (int i = 0; i < 16; ++i) QTest::keyClick(paid, Qt::Key_Backspace);
-    QTest::keyClicks(paid, "120,00");
-  });
-  ASSERT_TRUE(tk::test::OnGuiUntil([&] {
-    QLineEdit* paid = EntryNamed(tk::qt::WindowWidget(dialog), "WPLATA");
-    return paid && paid->text() == "120,00";
-  }));
+  ASSERT_TRUE(TypePaid(dialog, "120,00"));
   tk::qt::RunOnGui([&] { Picture(tk::qt::WindowWidget(dialog), "end_bill.png"); });
   tk::qt::RunOnGui([&] { QTest::keyClick(tk::qt::WindowWidget(dialog), Qt::Key_F10); });
   ASSERT_TRUE(tk::test::OnGuiUntil([&] {
