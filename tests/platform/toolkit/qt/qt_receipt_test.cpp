@@ -42,18 +42,24 @@ bool TypePaid(int32_t dialog, const char* amount) {
   });
 }
 
+// The end-of-bill dialog once it is shown, 0 when it never was.
+int32_t EndOfBillDialog() {
+  int32_t dialog = 0;
+  tk::test::OnGuiUntil([&] {
+    QWidget* top = tk::qt::TopWindow();
+    dialog = top && top->objectName() == "XDlgFPrnEndBill" && EntryNamed(top, "WPLATA") ? tk::qt::TopWindowHandle() : 0;
+    return dialog != 0;
+  });
+  return dialog;
+}
+
 TEST_F(QtReceipt, TheCashierAnswersTheEndOfBillDialogThroughTheWidgets) {
   AddDocument(testing::TwoLineCashDocument());
   std::atomic<int32_t> result{-1};
   // The document window's thread: the export runs its windows there.
   std::thread host([&] { result = XPRINTFISCALBILL(0, 50); });
-  int32_t dialog = 0;
-  ASSERT_TRUE(tk::test::OnGuiUntil([&] {
-    QWidget* top = tk::qt::TopWindow();
-    if (!top || top->objectName() != "XDlgFPrnEndBill") return false;
-    dialog = tk::qt::TopWindowHandle();
-    return EntryNamed(top, "WPLATA") != nullptr;
-  }));
+  const int32_t dialog = EndOfBillDialog();
+  ASSERT_NE(dialog, 0);
   tk::qt::RunOnGui([&] {
     EXPECT_EQ(tk::qt::WindowWidget(dialog)->windowTitle().toStdString(), "Zatwierdzenie paragonu");
   });
@@ -86,12 +92,8 @@ TEST_F(QtReceipt, AHungTransmissionShowsItsWaitDialogUntilTheCashierBreaksIt) {
   AddDocument(testing::TwoLineCashDocument());
   std::atomic<int32_t> result{-1};
   std::thread host([&] { result = XPRINTFISCALBILL(0, 50); });
-  int32_t dialog = 0;
-  ASSERT_TRUE(tk::test::OnGuiUntil([&] {
-    QWidget* top = tk::qt::TopWindow();
-    dialog = top && top->objectName() == "XDlgFPrnEndBill" ? tk::qt::TopWindowHandle() : 0;
-    return dialog != 0;
-  }));
+  const int32_t dialog = EndOfBillDialog();
+  ASSERT_NE(dialog, 0);
   ASSERT_TRUE(TypePaid(dialog, "120,00"));
   tk::qt::RunOnGui([&] { Picture(tk::qt::WindowWidget(dialog), "end_bill.png"); });
   tk::qt::RunOnGui([&] { QTest::keyClick(tk::qt::WindowWidget(dialog), Qt::Key_F10); });
