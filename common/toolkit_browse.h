@@ -5,12 +5,17 @@
 // column, and runs the insert, change, delete and view buttons through a form window and the
 // host's request and response words.
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/toolkit_list.h"
+
+namespace kv {
+class RowReader;
+}
 
 namespace kv::tk {
 
@@ -47,14 +52,17 @@ class KV_EXPORT Browse {
   void Attach(Window& w, int list);
   int List() const { return list_; }
 
-  // Called for each row as it is loaded (texts, icons, totals of the window), and once after
-  // every refill.
+  // Called for each row as it is loaded (texts, icons), and once after every refill. Rows are
+  // read on demand: a refill reads the first page, and the rest as the list shows them or the
+  // window asks for them, so a total over every row is Sum's, not the hook's.
   void OnRowLoaded(std::function<void(Queue& rows, int row)> hook);
   void OnRefreshed(std::function<void()> hook);
 
   // Reads the rows again; the selected row stays selected (by its key) when it is still there.
   // A failure of the database is shown with its text; false then.
   bool Refresh();
+  // The sum of an SQL expression over every row of the filter and range, read or not.
+  Decimal Sum(std::string_view expression);
   std::string SelectedKey() const;
   bool SelectKey(std::string_view key);
   const std::string& Error() const { return error_; }
@@ -95,7 +103,10 @@ class KV_EXPORT Browse {
   bool TakeEvent(Window& w);
 
  private:
+  std::string Where() const;
   std::string Statement() const;
+  bool NextRow(std::vector<std::string>& values);
+  void RowRead(int row);
   bool RunForm(int request);
   void ShowMark(int row);
   int RowOf(std::string_view key) const;
@@ -108,6 +119,7 @@ class KV_EXPORT Browse {
   int list_ = 0;
   std::function<void(Queue&, int)> rowLoaded_;
   std::function<void()> refreshed_;
+  std::unique_ptr<RowReader> cursor_;  // the rows of the last refill not read yet
   std::string error_;
   std::string locator_;
   std::string markField_;

@@ -1,6 +1,9 @@
 #pragma once
 // Lists: a queue of rows with named fields, shown by a list control in columns with headings,
 // icons per row, a selected row and hit-testing of clicks.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +24,7 @@ class KV_EXPORT Queue {
   int FieldNo(std::string_view name) const;  // case-insensitive; 0 when none
   bool IsNumeric(int field) const;
 
-  int Records() const { return static_cast<int>(rows_.size()); }
+  int Records() const { return source_ ? source_->total : static_cast<int>(rows_.size()); }
   int Append(std::vector<std::string> values);  // returns the new row
   int Insert(int row, std::vector<std::string> values);
   void Delete(int row);
@@ -39,10 +42,33 @@ class KV_EXPORT Queue {
   void Sort(std::string_view order);
   int Find(int field, std::string_view value) const;  // the first row, 0 when none
 
+  // Rows read on demand (a browse over a large table): Records() counts `total` rows, and a row
+  // past those held is read through `next` (the next row in order, false at the end) when
+  // something first asks for it; `loaded` then sees it. Inserting, deleting or sorting first
+  // reads every row; clearing ends the source.
+  struct RowSource {
+    int total = 0;
+    std::function<bool(std::vector<std::string>& values)> next;
+    std::function<void(int row)> loaded;
+  };
+  void SetSource(RowSource source);
+  int Held() const { return static_cast<int>(rows_.size()); }  // rows read so far
+  // Changes with every change of the rows or fields (reading rows on demand is none), so that
+  // a backend knows when to copy them again.
+  uint64_t Revision() const { return revision_; }
+
  private:
+  void ReadUpTo(int row) const;
+  void ReadAll();
+  void Changed();
+
   std::vector<std::string> names_;
   std::vector<bool> numeric_;
-  std::vector<std::vector<std::string>> rows_;
+  // Rows read on demand are filled in by const reads: the source and what it gave are a cache.
+  mutable std::vector<std::vector<std::string>> rows_;
+  mutable std::optional<RowSource> source_;
+  mutable bool reading_ = false;
+  uint64_t revision_ = 0;
 };
 
 struct ListColumn {

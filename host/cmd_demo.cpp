@@ -174,6 +174,7 @@ int Demo(const HostContext& context, bool remote, const std::vector<std::string>
   }
 
   ReceiptRun run;
+  run.ui = context.ui;
   run.documentId = static_cast<int32_t>(id);
   run.faults = faults;
   run.printerState = PrinterStateFor(path);

@@ -18,6 +18,7 @@ int Receipt(const HostContext& context, ReceiptRun run) {
     return 2;
   }
   run.printerState = PrinterStateFor(path);
+  run.ui = context.ui;
   return RunReceipt(path, run, std::cout, std::cerr);
 }
 

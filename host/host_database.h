@@ -9,6 +9,7 @@ namespace kv::host {
 // What every command shares: the database given before the command.
 struct HostContext {
   std::string dbOption;  // --db FILE
+  std::string ui;        // --ui qt|text
   int exitCode = 0;
 };
 

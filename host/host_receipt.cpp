@@ -1,4 +1,5 @@
 #include "host/host_receipt.h"
+#include "host/ui.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -94,9 +95,16 @@ std::string PrinterStateFor(const std::string& dbPath) {
 }
 
 int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& out, std::ostream& err) {
+  WindowsShown windows;
+  std::string uiError;
+  if (!windows.Open(run.ui, uiError)) {
+    err << uiError << "\n";
+    return 1;
+  }
   tk::Script script;
   try {
-    script = CashierScript(run.scriptFile);
+    // On real windows the cashier answers them; a script still drives them when given.
+    if (!windows.Real() || !run.scriptFile.empty()) script = CashierScript(run.scriptFile);
   } catch (const std::exception& e) {
     err << e.what() << "\n";
     return 2;
@@ -125,14 +133,15 @@ int RunReceipt(const std::string& dbPath, const ReceiptRun& run, std::ostream& o
   IniClass hostIni;
   hostIni.Init(globals.PATH_INI);
 
-  // Nobody watches the windows of this host: their timers need not wait for the wall clock.
+  // Nobody watches the windows of a text run: their timers need not wait for the wall clock.
+  // On real windows the real clock runs, and no idle limit fails a window a person answers.
   tk::TestClock clock;
-  tk::SetClock(&clock);
+  if (!windows.Real()) tk::SetClock(&clock);
   struct ClockReset {
     ~ClockReset() { tk::SetClock(nullptr); }
   } clockReset;
   tk::Session session(std::move(script));
-  session.SetIdleLimit(std::chrono::seconds(10));
+  session.SetIdleLimit(windows.Real() ? std::chrono::hours(24) : std::chrono::seconds(10));
   // The boxes a printer fault brings are answered with their default button (a question's
   // default is the careful "Nie"), so the recovery can be watched without a script for it.
   if (!run.faults.empty() && run.scriptFile.empty()) session.SetAnswersUnscriptedBoxes(true);

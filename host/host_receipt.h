@@ -20,6 +20,7 @@ struct ReceiptRun {
   std::string computerName;  // the workstation; empty: this machine
   std::string printerState;  // the simulator's state folder whose journal is shown
   std::vector<std::string> faults;  // printer faults for this run, as the simulator's fault= setting
+  std::string ui;            // --ui: qt, text, or empty for the default
 };
 
 // Adds the repeatable --fault NAME option, checked against the simulator's grammar.

@@ -7,6 +7,9 @@ bash "$root/scripts/build.sh" "$@"
 dir="$root/build"
 [ "${1:-}" = "--sanitize" ] && dir="$root/build-sanitize"
 [ "${1:-}" = "--release" ] && dir="$root/build-release"
+# Nothing waits on a desktop: kvhost shows text, the windowed backend's tests draw offscreen.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600

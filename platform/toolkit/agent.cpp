@@ -299,6 +299,18 @@ bool Perform(WindowImpl& w, const Step& s, std::string& error) {
   }
 }
 
+bool TakeScriptStep(WindowImpl& w) {
+  Agent& agent = Runtime::Get().agent();
+  auto step = agent.Next(w);
+  if (!step) return false;
+  agent.Transcript(w, Shown(w, *step).ToString());
+  w.activeAt = SteadyClock::now();
+  std::string error;
+  if (!Perform(w, *step, error))
+    agent.Fail(FailureText(w, "step \"" + Shown(w, *step).ToString() + "\" does not fit window " + WindowLabel(w) + ": " + error));
+  return true;
+}
+
 namespace {
 
 void Idle(WindowImpl& w) {
@@ -307,14 +319,7 @@ void Idle(WindowImpl& w) {
   if (agent.Failed()) return;
   // A hidden window is nobody's to act on: it only waits for what is posted and its timer.
   if (w.ticksToWait == 0 && !w.hidden) {
-    if (auto step = agent.Next(w)) {
-      agent.Transcript(w, Shown(w, *step).ToString());
-      w.activeAt = SteadyClock::now();
-      std::string error;
-      if (!Perform(w, *step, error))
-        agent.Fail(FailureText(w, "step \"" + Shown(w, *step).ToString() + "\" does not fit window " + WindowLabel(w) + ": " + error));
-      return;
-    }
+    if (TakeScriptStep(w)) return;
     if (w.procedure == "MessageBox" && agent.AnswersUnscriptedBoxes() && w.focus != 0) {
       agent.Transcript(w, "answer \"" + StripAmpersand(w.At(w.focus).text) + "\" (the default)");
       w.activeAt = SteadyClock::now();

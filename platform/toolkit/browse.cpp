@@ -2,6 +2,7 @@
 #include "common/toolkit_browse.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/krvrun.h"
 #include "common/rows.h"
@@ -26,6 +27,22 @@ std::string Column(const std::string& alias, const std::string& column) {
 double KeyNumber(std::string_view key) {
   auto d = Decimal::Parse(key);
   return d ? d->ToDouble() : 0;
+}
+
+// A refill reads this many rows at once: what a list shows first, and more.
+constexpr int kFirstRows = 100;
+
+// The first column of a one-row statement; nullopt when it failed.
+std::optional<std::string> SingleValue(const std::string& sql, std::string& error) {
+  std::unique_ptr<RowReader> cursor = ReadRows(sql, error);
+  if (!cursor) return std::nullopt;
+  std::string value;
+  if (cursor->Next()) value = std::string(cursor->ColumnText(0));
+  if (cursor->Failed()) {
+    error = cursor->ErrorText();
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace
@@ -71,16 +88,46 @@ void Browse::Attach(Window& w, int list) {
 void Browse::OnRowLoaded(std::function<void(Queue&, int)> hook) { rowLoaded_ = std::move(hook); }
 void Browse::OnRefreshed(std::function<void()> hook) { refreshed_ = std::move(hook); }
 
-std::string Browse::Statement() const {
-  std::string sql = "select ";
-  for (size_t i = 0; i < expressions_.size(); ++i) sql += (i ? ", " : "") + expressions_[i];
-  sql += " from " + table_ + (alias_.empty() ? "" : " " + alias_);
+// " from T a where ...": the rows of the filter and range.
+std::string Browse::Where() const {
+  std::string sql = " from " + table_ + (alias_.empty() ? "" : " " + alias_);
   std::vector<std::string> where;
   if (!range_.empty()) where.push_back(range_);
   if (!filter_.empty()) where.push_back("(" + filter_ + ")");
   for (size_t i = 0; i < where.size(); ++i) sql += (i ? " and " : " where ") + where[i];
-  sql += " order by " + (order_.empty() ? Column(alias_, keyColumn_) : order_);
   return sql;
+}
+
+std::string Browse::Statement() const {
+  std::string sql = "select ";
+  for (size_t i = 0; i < expressions_.size(); ++i) sql += (i ? ", " : "") + expressions_[i];
+  return sql + Where() + " order by " + (order_.empty() ? Column(alias_, keyColumn_) : order_);
+}
+
+bool Browse::NextRow(std::vector<std::string>& values) {
+  if (!cursor_) return false;
+  if (!cursor_->Next()) {
+    if (cursor_->Failed()) {
+      error_ = cursor_->ErrorText();
+      cursor_.reset();
+      ShowDatabaseError(error_);
+    }
+    cursor_.reset();
+    return false;
+  }
+  values.assign(static_cast<size_t>(rows_.Fields()), std::string());
+  const int columns = std::min<int>(cursor_->ColumnCount(), static_cast<int>(expressions_.size()));
+  for (int i = 0; i < columns; ++i) values[static_cast<size_t>(i)] = std::string(cursor_->ColumnText(i));
+  // Keys in one form, so that a key read back from the marks finds its row.
+  if (auto d = Decimal::Parse(values[0])) values[0] = d->ToString();
+  return true;
+}
+
+void Browse::RowRead(int row) {
+  ShowMark(row);
+  if (rowLoaded_) rowLoaded_(rows_, row);
+  // Every row read: the statement need not stay open.
+  if (rows_.Held() >= rows_.Records()) cursor_.reset();
 }
 
 int Browse::RowOf(std::string_view key) const {
@@ -93,27 +140,18 @@ bool Browse::Refresh() {
   std::string keep = SelectedKey();
   int position = window_ ? window_->List(list_).Selected() : 0;
   error_.clear();
-  std::unique_ptr<RowReader> cursor = ReadRows(Statement(), error_);
-  if (!cursor) {
+  cursor_.reset();
+  rows_.Clear();
+  std::optional<std::string> count = SingleValue("select count(*)" + Where(), error_);
+  if (count) cursor_ = ReadRows(Statement(), error_);
+  if (!cursor_) {
     ShowDatabaseError(error_);
     return false;
   }
-  rows_.Clear();
-  const int fields = rows_.Fields();
-  const int columns = std::min<int>(cursor->ColumnCount(), static_cast<int>(expressions_.size()));
-  while (cursor->Next()) {
-    std::vector<std::string> values(static_cast<size_t>(fields));
-    for (int i = 0; i < columns; ++i) values[static_cast<size_t>(i)] = std::string(cursor->ColumnText(i));
-    // Keys in one form, so that a key read back from the marks finds its row.
-    if (auto d = Decimal::Parse(values[0])) values[0] = d->ToString();
-    int row = rows_.Append(std::move(values));
-    ShowMark(row);
-    if (rowLoaded_) rowLoaded_(rows_, row);
-  }
-  if (cursor->Failed()) {
-    error_ = cursor->ErrorText();
-    ShowDatabaseError(error_);
-  }
+  const int total = static_cast<int>(Decimal::Parse(*count).value_or(Decimal()).Units() / Decimal::kScale);
+  rows_.SetSource({total, [this](std::vector<std::string>& values) { return NextRow(values); },
+                   [this](int row) { RowRead(row); }});
+  rows_.Get(std::min(total, kFirstRows), 1);
   if (window_) {
     ListView view = window_->List(list_);
     int row = keep.empty() ? 0 : RowOf(keep);
@@ -121,6 +159,16 @@ bool Browse::Refresh() {
   }
   if (refreshed_) refreshed_();
   return error_.empty();
+}
+
+Decimal Browse::Sum(std::string_view expression) {
+  std::string error;
+  std::optional<std::string> sum = SingleValue("select sum(" + std::string(expression) + ")" + Where(), error);
+  if (!sum) {
+    ShowDatabaseError(error);
+    return Decimal();
+  }
+  return Decimal::Parse(*sum).value_or(Decimal());
 }
 
 std::string Browse::SelectedKey() const {

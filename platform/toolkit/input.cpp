@@ -45,6 +45,7 @@ void WindowImpl::Raise(int event, int field, int keyCode, int mouseX, int mouseY
 void WindowImpl::SetFocus(int ctl) {
   if (ctl == focus) return;
   focus = ctl;
+  Touch(0);
   if (!running || ctl == 0) return;
   Raise(kEventSelecting, ctl, lastKey);
   Raise(kEventSelected, ctl, lastKey);

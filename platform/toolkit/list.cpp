@@ -92,7 +92,48 @@ Queue::Queue(std::vector<std::string> fields) {
   for (auto& f : fields) AddField(std::move(f));
 }
 
+void Queue::Changed() {
+  if (!reading_) ++revision_;
+}
+
+void Queue::SetSource(RowSource source) {
+  rows_.clear();
+  source_ = std::move(source);
+  Changed();
+}
+
+void Queue::ReadUpTo(int row) const {
+  if (!source_ || reading_) return;
+  reading_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reading_};
+  row = std::min(row, source_->total);
+  while (source_ && static_cast<int>(rows_.size()) < row) {
+    std::vector<std::string> values;
+    if (!source_->next || !source_->next(values)) {
+      source_.reset();  // fewer rows than counted: the count follows what there was
+      break;
+    }
+    values.resize(names_.size());
+    rows_.push_back(std::move(values));
+    int held = static_cast<int>(rows_.size());
+    bool last = held >= source_->total;
+    auto loaded = source_->loaded;
+    if (last) source_.reset();
+    if (loaded) loaded(held);
+  }
+}
+
+void Queue::ReadAll() {
+  if (!source_) return;
+  ReadUpTo(source_->total);
+  source_.reset();
+}
+
 int Queue::AddField(std::string name, bool numeric) {
+  Changed();
   names_.push_back(std::move(name));
   numeric_.push_back(numeric);
   for (auto& r : rows_) r.resize(names_.size());
@@ -117,6 +158,8 @@ bool Queue::IsNumeric(int field) const {
 int Queue::Append(std::vector<std::string> values) { return Insert(Records() + 1, std::move(values)); }
 
 int Queue::Insert(int row, std::vector<std::string> values) {
+  ReadAll();
+  Changed();
   values.resize(names_.size());
   row = std::clamp(row, 1, Records() + 1);
   rows_.insert(rows_.begin() + (row - 1), std::move(values));
@@ -124,13 +167,21 @@ int Queue::Insert(int row, std::vector<std::string> values) {
 }
 
 void Queue::Delete(int row) {
+  ReadAll();
+  Changed();
   if (row >= 1 && row <= Records()) rows_.erase(rows_.begin() + (row - 1));
 }
 
-void Queue::Clear() { rows_.clear(); }
+void Queue::Clear() {
+  Changed();
+  source_.reset();
+  rows_.clear();
+}
 
 const std::string& Queue::Get(int row, int field) const {
   if (row < 1 || row > Records() || field < 1 || field > Fields()) return kEmpty;
+  ReadUpTo(row);
+  if (row > Held()) return kEmpty;
   return rows_[static_cast<size_t>(row - 1)][static_cast<size_t>(field - 1)];
 }
 
@@ -139,6 +190,9 @@ const std::string& Queue::Get(int row, std::string_view field) const { return Ge
 void Queue::Set(int row, int field, std::string value) {
   if (row < 1 || row > Records() || field < 1 || field > Fields())
     throw std::out_of_range("no row " + std::to_string(row) + " or field " + std::to_string(field) + " in the queue");
+  ReadUpTo(row);
+  if (row > Held()) throw std::out_of_range("row " + std::to_string(row) + " is no longer in the queue");
+  Changed();
   rows_[static_cast<size_t>(row - 1)][static_cast<size_t>(field - 1)] = std::move(value);
 }
 
@@ -157,6 +211,8 @@ int32_t Queue::GetLong(int row, std::string_view field) const {
 }
 
 void Queue::Sort(std::string_view order) {
+  ReadAll();
+  Changed();
   std::vector<SortKey> keys;
   size_t start = 0;
   while (start <= order.size()) {

@@ -3,6 +3,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/runtime.h"
 
@@ -95,6 +97,18 @@ void Dispatch(WindowImpl& w, const Event& e) {
   }
 }
 
+void NotifyChanges() {
+  Backend& backend = Runtime::Get().backend();
+  for (WindowImpl* w : ThreadStack()) {
+    if (w->changed.empty()) continue;
+    std::set<int> changed;
+    changed.swap(w->changed);
+    if (!w->running || w->hidden) continue;
+    backend.Changed(*w, changed);
+    w->changed.clear();  // what the backend read while it copied is no change
+  }
+}
+
 namespace {
 
 std::optional<Event> TakePosted(WindowImpl& w) {
@@ -140,6 +154,8 @@ void Turn(WindowImpl& w) {
       return;
     }
   }
+  // What the user sees is up to date before the backend waits for what the user does.
+  NotifyChanges();
   Runtime::Get().backend().Idle(w);
 }
 
@@ -183,6 +199,9 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
 
   Level init = manager.Init(*w.self);
   if (init == Level::Benign && !rt.agent().Failed()) {
+    // The windows below show what their handler changed before this one opened over them.
+    NotifyChanges();
+    w.changed.clear();
     w.running = true;
     if (!w.hidden) {
       rt.backend().Opened(w);
@@ -195,7 +214,10 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
       w.Raise(kEventSelected, w.focus);
     }
     w.Raise(kEventGainFocus);
-    while (!w.closing && !rt.agent().Failed()) Turn(w);
+    while (!w.closing && !rt.agent().Failed()) {
+      Turn(w);
+      NotifyChanges();
+    }
   }
   w.running = true;  // Kill may still use the window
   manager.Kill(*w.self);

@@ -68,7 +68,7 @@ struct Mailbox {
   bool open = true;
 };
 
-struct WindowImpl {
+struct KV_EXPORT WindowImpl {
   Window* self = nullptr;
   std::string procedure;
   std::string title;
@@ -95,7 +95,12 @@ struct WindowImpl {
   int waitCursor = 0;
   WindowManager* manager = nullptr;
   std::chrono::steady_clock::time_point activeAt;  // last time something happened
+  // What changed since the backend last heard: control numbers, 0 for the window's own
+  // properties (title, position, focus, cursor, drawings). Every change of a control goes
+  // through the non-const Get or At, which note it.
+  std::set<int> changed;
 
+  void Touch(int ctl) { changed.insert(ctl); }
   Control* Get(int ctl);
   const Control* Get(int ctl) const;
   Control& At(int ctl);  // throws std::out_of_range for no such control
@@ -136,12 +141,12 @@ struct WindowImpl {
 };
 
 // Whether the kind takes the focus, keys and a value.
-bool IsInputType(int type);
-bool IsEditableText(int type);  // entries, spins, combos, texts
+KV_EXPORT bool IsInputType(int type);
+KV_EXPORT bool IsEditableText(int type);  // entries, spins, combos, texts
 bool IsItemList(int type);      // drop lists and combos
-std::string StripAmpersand(std::string_view text);
+KV_EXPORT std::string StripAmpersand(std::string_view text);
 std::vector<std::string> SplitItems(std::string_view items);
-std::size_t Utf8Length(std::string_view text);
+KV_EXPORT std::size_t Utf8Length(std::string_view text);
 char KeyChar(int key);  // the character a key types, 0 for none
 // Texts as the Polish alphabet orders them, ignoring case; and a text with its case folded.
 int CompareNoCase(const std::string& a, const std::string& b);
@@ -150,5 +155,7 @@ std::string FoldCase(std::string_view text);
 // The modal loop and the window registry (loop.cpp).
 void RunLoop(WindowImpl& w, WindowManager& manager);
 void Dispatch(WindowImpl& w, const Event& e);
+// Tells the backend what changed in the calling thread's open windows.
+KV_EXPORT void NotifyChanges();
 
 }  // namespace kv::tk::detail

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 
 namespace kv::tk::detail {
 
-class Recorder {
+class KV_EXPORT Recorder {
  public:
   void Box(BoxRecord r);
   void Beep();
@@ -38,7 +39,7 @@ class Recorder {
 };
 
 // The scripted user: hands out the steps of its scenes to the windows they name.
-class Agent {
+class KV_EXPORT Agent {
  public:
   void Reset();
   void Add(Script script);
@@ -79,22 +80,27 @@ class Agent {
 };
 
 // A backend mirrors the model and feeds it input. The headless one asks the agent; a windowed
-// one would draw the window and pass on what the user does. A hidden window is never opened or
-// closed on a backend, and its Idle only waits.
-class Backend {
+// one draws the window and passes on what the user does. A hidden window is never opened or
+// closed on a backend, nor told of its changes, and its Idle only waits.
+class KV_EXPORT Backend {
  public:
   virtual ~Backend() = default;
   virtual void Opened(WindowImpl&) {}
   virtual void Closed(WindowImpl&) {}
+  // The change notice: after each turn of the loop, on the window's thread, what changed since
+  // the last notice (control numbers, 0 for the window itself). A windowed backend copies the
+  // changed values here (reading only: a list may read rows on demand meanwhile); nothing else
+  // may read the model, which has no lock of its own.
+  virtual void Changed(WindowImpl&, const std::set<int>& /*changed*/) {}
   // The loop has nothing queued: feed input, or wait for posted events and the timer.
   virtual void Idle(WindowImpl& w) = 0;
   // A popup menu of the window: the position chosen, 0 for none.
   virtual int Menu(WindowImpl& w, const PopupMenu& menu) = 0;
 };
 
-Backend& Headless();
+KV_EXPORT Backend& Headless();
 
-class Runtime {
+class KV_EXPORT Runtime {
  public:
   static Runtime& Get();
 
@@ -127,10 +133,13 @@ class Runtime {
 };
 
 // Carries out one step on the window; false (with the reason) when the step does not fit it.
-bool Perform(WindowImpl& w, const Step& step, std::string& error);
-std::string RenderImpl(const WindowImpl& w, const PopupMenu* popup = nullptr);
+KV_EXPORT bool Perform(WindowImpl& w, const Step& step, std::string& error);
+KV_EXPORT std::string RenderImpl(const WindowImpl& w, const PopupMenu* popup = nullptr);
+// The agent's next step for the window, carried out when there is one (a failing step fails
+// the agent); false when the script has none for it now. Both backends run scripts so.
+KV_EXPORT bool TakeScriptStep(WindowImpl& w);
 
 // Modal windows of the calling thread, innermost last.
-std::vector<WindowImpl*>& ThreadStack();
+KV_EXPORT std::vector<WindowImpl*>& ThreadStack();
 
 }  // namespace kv::tk::detail

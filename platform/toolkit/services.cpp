@@ -30,6 +30,7 @@ int PopupMenu::Ask() const {
   auto& stack = tk::detail::ThreadStack();
   // Without a window, or over a hidden one, nobody sees the menu to choose in it.
   if (stack.empty() || stack.back()->hidden) return 0;
+  tk::detail::NotifyChanges();  // the menu opens over the window as it now is
   return tk::detail::Runtime::Get().backend().Menu(*stack.back(), *this);
 }
 
@@ -55,10 +56,14 @@ WaitCursor::WaitCursor() {
   if (stack.empty()) return;
   window_ = stack.back()->handle;
   stack.back()->waitCursor++;
+  stack.back()->Touch(0);
 }
 
 WaitCursor::~WaitCursor() {
-  if (auto* w = OnThread(window_)) w->waitCursor = std::max(0, w->waitCursor - 1);
+  if (auto* w = OnThread(window_)) {
+    w->waitCursor = std::max(0, w->waitCursor - 1);
+    w->Touch(0);
+  }
 }
 
 bool IsWaitCursor() {

@@ -63,6 +63,7 @@ std::size_t Utf8Length(std::string_view text) {
 
 Control* WindowImpl::Get(int ctl) {
   if (ctl < 1 || ctl > static_cast<int>(controls.size())) return nullptr;
+  Touch(ctl);
   return &controls[static_cast<size_t>(ctl - 1)];
 }
 
@@ -72,7 +73,7 @@ const Control* WindowImpl::Get(int ctl) const {
 }
 
 Control& WindowImpl::At(int ctl) {
-  Control* c = Get(ctl);
+  Control* c = Get(ctl);  // notes the change
   if (!c) throw std::out_of_range("no control " + std::to_string(ctl) + " in window " + procedure);
   return *c;
 }
@@ -278,15 +279,22 @@ bool Window::IsWindowHidden() const { return impl_->hidden; }
 int32_t Window::Handle() const { return impl_->handle; }
 const std::string& Window::Procedure() const { return impl_->procedure; }
 std::string Window::Title() const { return impl_->title; }
-void Window::SetTitle(std::string title) { impl_->title = std::move(title); }
+void Window::SetTitle(std::string title) {
+  impl_->title = std::move(title);
+  impl_->Touch(0);
+}
 Rect Window::Position() const { return impl_->rect; }
 void Window::SetPosition(Rect r) {
   bool sized = r.w != impl_->rect.w || r.h != impl_->rect.h;
   impl_->rect = r;
+  impl_->Touch(0);
   if (sized && impl_->running) impl_->Raise(kEventSized);
 }
 int Window::Background() const { return impl_->background; }
-void Window::SetBackground(int color) { impl_->background = color; }
+void Window::SetBackground(int color) {
+  impl_->background = color;
+  impl_->Touch(0);
+}
 
 const Event& Window::Current() const { return impl_->current; }
 int Window::EventNo() const { return impl_->current.event; }
@@ -562,12 +570,15 @@ int Window::Timer() const { return impl_->timerPeriod; }
 void Window::SetPenColor(int color) { impl_->penColor = color; }
 int Window::PenColor() const { return impl_->penColor; }
 void Window::DrawText(int x, int y, std::string text) {
+  impl_->Touch(0);
   impl_->drawings.push_back({Drawing::Kind::Text, {x, y, 0, 0}, std::move(text), impl_->penColor, 0});
 }
 void Window::DrawBox(Rect r, int fill, int border) {
+  impl_->Touch(0);
   impl_->drawings.push_back({Drawing::Kind::Box, r, {}, fill, border});
 }
 void Window::Erase(Rect r) {
+  impl_->Touch(0);
   auto inside = [&](const Drawing& d) {
     return d.rect.x >= r.x && d.rect.y >= r.y && d.rect.x + d.rect.w <= r.x + r.w &&
            d.rect.y + d.rect.h <= r.y + r.h;

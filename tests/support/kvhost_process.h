@@ -59,6 +59,7 @@ class KvhostProcess {
   }
 
  private:
+  // No display: kvhost would show real windows and wait for a person.
   // The sanitizers' runtime of this toolchain misreads the dynamic TLS of a library loaded with
   // dlopen when it scans for leaks at exit; the program's own memory is still checked.
   static std::string SanitizerOptions() {
@@ -66,7 +67,7 @@ class KvhostProcess {
     return std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "intercept_tls_get_addr=0";
   }
   static bool Dropped(const std::string& entry) {
-    for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME=", "ASAN_OPTIONS="})
+    for (const char* drop : {"HOME=", "KV_PRINTER_", "KORVEL_DB=", "XDG_DATA_HOME=", "CLIENTNAME=", "ASAN_OPTIONS=", "DISPLAY=", "WAYLAND_DISPLAY="})
       if (entry.rfind(drop, 0) == 0) return true;
     return false;
   }

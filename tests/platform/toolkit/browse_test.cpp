@@ -225,5 +225,73 @@ TEST_F(BrowseTest, AFailingSelectionShowsTheDatabasesText) {
   EXPECT_EQ(session.Boxes()[0].text, browse.Error());
 }
 
+// A browse over more rows than a refill reads: rows come as they are asked for, and what works
+// over every row (sums, marks, the locator, keeping the selection) still does.
+class LargeBrowseTest : public DatabaseTest {
+ protected:
+  static constexpr int kRows = 1000;
+
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    // In the database's own dialect: a thousand rows in one statement.
+    ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(kRows) +
+        ") insert into ECR (ID_ECR, NAZWA, ID_TYPU, ID_MAGAZYNU) select i, printf('Kasa %04d', i), 200 + i % 7, "
+        "1 from n;"));
+    browse.AddColumn("a.NAZWA", "NAZWA");
+    browse.AddColumn("a.ID_TYPU", "ID_TYPU", true);
+    browse.SetOrder("a.NAZWA", "NAZWA");
+    browse.SetMarks("MARK", 1, 2, 302);
+    browse.OnRowLoaded([this](Queue&, int) { ++hookCalls; });
+    list = w.AddList({.rect = {4, 4, 200, 90}, .name = "LISTA"}, browse.Rows(),
+                     {{.heading = "", .width = 12, .iconField = "MARK"}, {.heading = "Nazwa", .width = 120, .field = "NAZWA"}});
+    browse.Attach(w, list);
+  }
+
+  Browse browse{"ECR", "a", "ID_ECR"};
+  Window w{"Kasy_brw", "Lista kas"};
+  int list = 0;
+  int hookCalls = 0;
+};
+
+TEST_F(LargeBrowseTest, ARefillReadsTheFirstPageAndTheRestOnDemand) {
+  ASSERT_TRUE(browse.Refresh());
+  EXPECT_EQ(browse.Rows().Records(), kRows);
+  EXPECT_LT(browse.Rows().Held(), kRows);
+  EXPECT_EQ(hookCalls, browse.Rows().Held());
+  EXPECT_EQ(browse.Rows().Get(700, "NAZWA"), "Kasa 0700");
+  EXPECT_EQ(browse.Rows().Held(), 700);
+  EXPECT_EQ(hookCalls, 700);
+  EXPECT_EQ(browse.Rows().Get(kRows, "NAZWA"), "Kasa 1000");
+  EXPECT_EQ(browse.Rows().Get(kRows + 1, "NAZWA"), "");
+  EXPECT_EQ(hookCalls, kRows);
+}
+
+TEST_F(LargeBrowseTest, SumsCoverTheFilterWhetherRowsWereReadOrNot) {
+  browse.SetFilter("a.ID_TYPU = 203");
+  ASSERT_TRUE(browse.Refresh());
+  const Decimal expected(static_cast<int64_t>(203) * (kRows / 7 + (kRows % 7 >= 3 ? 1 : 0)));
+  EXPECT_EQ(browse.Sum("a.ID_TYPU").ToString(), expected.ToString());
+  EXPECT_EQ(browse.Sum("a.ID_ECR * 0").ToString(), Decimal().ToString());
+}
+
+TEST_F(LargeBrowseTest, TheSelectionTheLocatorAndTheMarksReachRowsPastTheFirstPage) {
+  ASSERT_TRUE(browse.Refresh());
+  ASSERT_TRUE(browse.SelectKey("850"));
+  ASSERT_TRUE(browse.Refresh());  // the selected row is found again in the new rows
+  EXPECT_EQ(browse.SelectedKey(), "850");
+  EXPECT_EQ(w.List(list).Selected(), 850);
+  browse.Locate("kasa 09");
+  EXPECT_EQ(browse.SelectedKey(), "900");
+  browse.MarkAll();
+  EXPECT_EQ(browse.Marks().size(), static_cast<size_t>(kRows));
+  EXPECT_EQ(FUNCSQL("select count(*) from zaznaczone where uzycie = 302"), std::to_string(kRows));
+  ListView view = w.List(list);
+  EXPECT_EQ(view.CellIcon(kRows, 1), 2);
+  // A refill after the change shows the marks on rows read later.
+  ASSERT_TRUE(browse.Refresh());
+  EXPECT_EQ(view.CellIcon(990, 1), 2);
+}
+
 }  // namespace
 }  // namespace kv::tk::test
