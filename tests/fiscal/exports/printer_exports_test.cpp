@@ -149,7 +149,8 @@ TEST_P(CardAuthorization, AnswersWhatTheTerminalSaid) {
   EXPECT_EQ(Ops(), (std::vector<std::string>{"print_nofisc"})) << "the export does not test the amount";
   const FPRN_PRINTOUT sent = LastPrintout();
   EXPECT_EQ(sent.NTYPE, FPrnPrintoutKind::kCardConfirmation);
-  EXPECT_EQ(sent.NAMOUNT, std::round(c.amount * 100) / 100);
+  const double amount = sent.NAMOUNT;
+  EXPECT_EQ(amount, std::round(c.amount * 100) / 100);
   EXPECT_EQ(Contains(Journal(), "POTWIERDZENIE PŁATNOŚCI KARTĄ"), c.confirmationPrinted);
   EXPECT_EQ(WaitDlgDisplaySnapshot().errors.empty(), c.answer == 1) << "a refusal is in the dialog's error list";
   EXPECT_TRUE(Warnings().empty()) << "the dialog tells it, not a box";
@@ -162,7 +163,8 @@ TEST_F(PrinterExports, RefundThroughTheRemoteServer) {
   testing::Daemon daemon(state_.Dir());
   Exec("update ECR set MODEM = 2, ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon.Port() + " where ID_ECR = 1");
   ASSERT_EQ(XPRINTFISCALPAYBACK(0, 7.25), 1) << ::testing::PrintToString(Warnings());
-  EXPECT_EQ(LastPrintout().NAMOUNT, 7.25);
+  const double amount = LastPrintout().NAMOUNT;
+  EXPECT_EQ(amount, 7.25);
   EXPECT_TRUE(Contains(Journal(), "ZWROT KAUCJI"));
 }
 
