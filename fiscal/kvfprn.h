@@ -7,6 +7,11 @@
 //   KVFPRN:INIT        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   KVFPRN:KILL        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   XPRINTFISCALBILL   exports/receipt_exports.cpp   receipts/receipt_stored.cpp
+//   XPRINTFISCALPAYBACK exports/printer_exports.cpp   jobs/printer_requests.cpp
+//   AUTHORIZATIONCELTO exports/printer_exports.cpp   jobs/printer_requests.cpp
+//   OPENDRAWER         exports/printer_exports.cpp   jobs/printer_requests.cpp
+//   ISDEFAULTFPRN      exports/printer_exports.cpp   jobs/printer_requests.cpp
+//   TELZORSETHWND      exports/printer_exports.cpp   jobs/printer_requests.cpp
 //
 // Window procedures (C++, inside the library):
 //
@@ -25,7 +30,7 @@
 // Shared by those windows: the payment model (windows/payment_model.cpp), the dialogs' common
 // part (windows/payment_dialog.cpp) and SortHeaderClass (windows/sort_header.cpp).
 //
-// Arguments: LONG as int32_t. Nothing else of the library is seen from outside.
+// Arguments: LONG as int32_t, REAL as double. Nothing else of the library is seen from outside.
 #include <cstdint>
 
 #include "common/export.h"
@@ -42,5 +47,18 @@ KV_EXPORT void kvfprnKill() __asm__("\"KVFPRN:KILL\"");
 // reason shown). The document is locked for the user for the whole call and unlocked
 // afterwards.
 KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
+
+// The default printer outside a receipt. The two printouts bind with the window, or with the
+// one TELZORSETHWND gave when it is 0, and answer 1 when the job reported no error, else 0; no
+// default printer answers 0 and shows nothing. XPRINTFISCALPAYBACK prints a deposit refund of
+// the amount, AUTHORIZATIONCELTO asks the payment terminal for the amount (0 included).
+KV_EXPORT int32_t XPRINTFISCALPAYBACK(int32_t window, double amount);
+KV_EXPORT int32_t AUTHORIZATIONCELTO(int32_t window, double amount);
+// Opens the cash drawer, unless a scanner of this computer works on the printer's port.
+KV_EXPORT void OPENDRAWER();
+// 1 when this computer has a switched-on default fiscal printer, else 0.
+KV_EXPORT int32_t ISDEFAULTFPRN();
+// The window the print exports bind with when they are given 0.
+KV_EXPORT void TELZORSETHWND(int32_t window);
 
 }  // extern "C"

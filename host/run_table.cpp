@@ -81,6 +81,12 @@ const std::vector<ExportRow>& RunTable() {
       {"ONSCANERCLOSE", {}, R::Long},
       {"GETBARCODEINFO", {A::TextCap, A::Info}, R::Long},
       {"KONFKODKRESKOWYWAGOWY_BRW", {}, R::None},
+      // the default fiscal printer outside a receipt
+      {"XPRINTFISCALPAYBACK", {A::Long, A::Real}, R::Long},
+      {"AUTHORIZATIONCELTO", {A::Long, A::Real}, R::Long},
+      {"OPENDRAWER", {}, R::None},
+      {"ISDEFAULTFPRN", {}, R::Long},
+      {"TELZORSETHWND", {A::Long}, R::None},
   };
   return rows;
 }

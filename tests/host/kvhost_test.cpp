@@ -352,4 +352,56 @@ TEST_F(Kvhost, RunComportBrwTellsTheChosenDevice) {
   }
 }
 
+// The default printer's small exports on the demo: what each met, what the printer printed and
+// the answer; then with a scanner on the printer's port, and with the printer switched off.
+TEST_F(Kvhost, RunCallsTheDefaultPrinterExports) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> told;
+    std::vector<std::string> notTold = {};
+  };
+  const auto check = [&](const Case& c) {
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit, c.exit) << c.args[0] << "\n" << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
+    for (const std::string& t : c.notTold) EXPECT_FALSE(Has(o.out, t)) << c.args[0] << ": " << t << "\n" << o.out;
+  };
+  const Case onTheDemo[] = {
+      {{"XPRINTFISCALPAYBACK", "0", "2.5"}, 0,
+       {"== Windows opened: FXXCancelDlg", "== Message boxes: none", "ZWROT KAUCJI",
+        "Kwota                               2,50", "== XPRINTFISCALPAYBACK answered 1"}},
+      {{"AUTHORIZATIONCELTO", "0", "100"}, 0,
+       {"== Windows opened: FAuthorizationCreditCardDlg", "POTWIERDZENIE PŁATNOŚCI KARTĄ",
+        "Kwota                             100,00", "== AUTHORIZATIONCELTO answered 1"}},
+      {{"AUTHORIZATIONCELTO", "0", "0"}, 0, {"POTWIERDZENIE PŁATNOŚCI KARTĄ", "== AUTHORIZATIONCELTO answered 1"}},
+      {{"OPENDRAWER"}, 0, {"== Windows opened: FXXCancelDlg", "[szuflada otwarta]", "== OPENDRAWER returns nothing"}},
+      {{"ISDEFAULTFPRN"}, 0, {"== Windows opened: none", "== ISDEFAULTFPRN answered 1"}},
+      {{"TELZORSETHWND", "77"}, 0, {"== Windows opened: none", "== TELZORSETHWND returns nothing"}},
+      {{"XPRINTFISCALPAYBACK", "0", "x"}, 1, {"XPRINTFISCALPAYBACK, argument 2: not a REAL: x"}},
+      {{"TELZORSETHWND"}, 1, {"TELZORSETHWND takes 1 argument(s), not 0"}},
+  };
+  for (const Case& c : onTheDemo) check(c);
+
+  Sql("insert into ECRINI (NAZWA_KOMPUTERA, ID_ECR, P2) select NAZWA_KOMPUTERA, 6, 1 from ECRINI where ID_ECR = 3");
+  check({{"OPENDRAWER"}, 0,
+         {"Na porcie szeregowym numer <1> jest aktywny czytnik", "== Windows opened: none",
+          "== OPENDRAWER returns nothing"},
+         {"[szuflada otwarta]"}});
+
+  Sql("update ECRINI set P2 = 0 where ID_ECR = 1");
+  const Case switchedOff[] = {
+      {{"ISDEFAULTFPRN"}, 1, {"== ISDEFAULTFPRN answered 0"}},
+      {{"XPRINTFISCALPAYBACK", "0", "2.5"}, 1,
+       {"== Windows opened: none", "== Message boxes: none", "== XPRINTFISCALPAYBACK answered 0"}, {"ZWROT KAUCJI"}},
+      {{"AUTHORIZATIONCELTO", "0", "100"}, 1, {"== Message boxes: none", "== AUTHORIZATIONCELTO answered 0"}},
+      {{"OPENDRAWER"}, 0, {"== Windows opened: none", "== Message boxes: none"}, {"[szuflada otwarta]"}},
+  };
+  for (const Case& c : switchedOff) check(c);
+  EXPECT_TRUE(Has(Run({"run", "--help"}).out, "XPRINTFISCALPAYBACK   LONG, REAL -> LONG"));
+}
+
 }  // namespace

@@ -53,9 +53,9 @@ using namespace kv::printer;
 
 extern "C" {
 
-int32_t FPrnCreate(int32_t) {
+int32_t FPrnCreate(int32_t window) {
   try {
-    return TheServer().Bind();
+    return TheServer().Bind(window);
   } catch (...) {
     return 0;
   }

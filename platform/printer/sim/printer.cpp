@@ -135,6 +135,7 @@ void EnsureSchema(Db& db) {
     CREATE TABLE IF NOT EXISTS receipt(key TEXT, no INTEGER, invoice INTEGER, total INTEGER, system_no TEXT, at TEXT);
     CREATE TABLE IF NOT EXISTS fault_count(spec TEXT PRIMARY KEY, attempts INTEGER);
     CREATE TABLE IF NOT EXISTS call_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, op TEXT, args TEXT, data BLOB);
+    CREATE TABLE IF NOT EXISTS bind_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, window INTEGER);
   )");
 }
 
@@ -916,6 +917,22 @@ std::vector<LoggedCall> ReadCallLog(const std::filesystem::path& stateDir) {
   Stmt q = db.Prepare("SELECT id, op, args, data FROM call_log ORDER BY id");
   while (q.Step()) calls.push_back({q.Int(0), q.Text(1), q.Text(2), q.Blob(3)});
   return calls;
+}
+
+void LogBind(Db& db, int32_t window) {
+  std::lock_guard guard(db.Lock());
+  Stmt q = db.Prepare("INSERT INTO bind_log(pid, window) VALUES(?, ?)");
+  q.Bind(1, int64_t{getpid()}).Bind(2, int64_t{window});
+  q.Run();
+}
+
+std::vector<int32_t> ReadBindLog(const std::filesystem::path& stateDir) {
+  Db db(StateFile(stateDir));
+  EnsureSchema(db);
+  std::vector<int32_t> windows;
+  Stmt q = db.Prepare("SELECT window FROM bind_log ORDER BY id");
+  while (q.Step()) windows.push_back(static_cast<int32_t>(q.Int(0)));
+  return windows;
 }
 
 }  // namespace kv::printer

@@ -124,5 +124,8 @@ struct LoggedCall {
 };
 void LogCall(Db& db, const std::string& op, const std::string& args, const std::string& data);
 std::vector<LoggedCall> ReadCallLog(const std::filesystem::path& stateDir);
+// The window of every bind of the local server that succeeded, in order.
+void LogBind(Db& db, int32_t window);
+std::vector<int32_t> ReadBindLog(const std::filesystem::path& stateDir);
 
 }  // namespace kv::printer

@@ -439,7 +439,7 @@ Server::~Server() {
   else worker_.join();
 }
 
-int Server::Bind() {
+int Server::Bind(std::optional<int32_t> window) {
   Settings settings = settings_();
   std::unique_lock lk(lock_);
   if (settings.faults.bindFails) {
@@ -470,6 +470,13 @@ int Server::Bind() {
     error_ = err::kNoAnswer;
     errorText_ = "Drukarka nie odpowiada na próbę połączenia";
     return 0;
+  }
+  if (window) {
+    try {
+      LogBind(*db, *window);
+    } catch (const std::exception&) {
+      // The log is for tests; a bind is never refused because it could not be written down.
+    }
   }
   db_ = std::move(db);
   ++binds_;

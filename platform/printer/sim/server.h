@@ -86,8 +86,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // 1 bound; 0 with the last error set.
-  int Bind();
+  // 1 bound; 0 with the last error set. The local server's window goes to the bind log.
+  int Bind(std::optional<int32_t> window = std::nullopt);
   // Undoes one bind; the last one breaks a running job and waits for its end.
   void Release();
   int Binds() const;

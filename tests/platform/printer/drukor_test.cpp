@@ -442,6 +442,18 @@ TEST_F(Drukor, ErrorAtStepLeavesThePrintedItemsOnTheOpenBill) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// The bind log keeps the window of each bind that took, apart from the jobs' call log.
+TEST_F(Drukor, BindLogKeepsTheWindowOfEachBindThatTook) {
+  ASSERT_EQ(FPrnCreate(5), 1);
+  ++binds_;
+  ASSERT_EQ(FPrnCreate(0), 1);
+  ++binds_;
+  state_.Configure("bind_fail=1\n");
+  EXPECT_EQ(FPrnCreate(9), 0);
+  EXPECT_EQ(printer::ReadBindLog(state_.Dir()), (std::vector<int32_t>{5, 0}));
+  EXPECT_TRUE(printer::ReadCallLog(state_.Dir()).empty());
+}
+
 TEST_F(Drukor, FailedBindSetsTheError) {
   state_.Configure("bind_fail=1\n");
   EXPECT_EQ(FPrnCreate(0), 0);
