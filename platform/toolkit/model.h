@@ -131,6 +131,7 @@ struct WindowImpl {
   // Values.
   void SetChoiceText(Control& c, std::string text);
   void Normalize(Control& c);
+  void HoldSpinInRange(Control& c);
   int SheetOf(int tab) const;
   bool IsAlerted(const Control* c, int key) const;
 };
