@@ -73,6 +73,6 @@ class KV_EXPORT ThreadErrorStatus {
 
 // Runs the action when the calling thread ends (the views a window left open on it); actions
 // run in the reverse order of registration.
-void AtThreadEnd(std::function<void()> action);
+KV_EXPORT void AtThreadEnd(std::function<void()> action);
 
 }  // namespace kv::scan

@@ -89,7 +89,7 @@ const ExportList kLists[] = {
       "typeinfo for kv::scan::FieldHighlightClass", "typeinfo name for kv::scan::FieldHighlightClass",
       "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
       "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
-      "kv::scan::DeviceConnectionText*"}},
+      "kv::scan::DeviceConnectionText*", "kv::scan::AtThreadEnd*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL"}, {}},
 };
 
