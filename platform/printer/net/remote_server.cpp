@@ -37,9 +37,9 @@ class FrameSink : public JobSink {
     w.I32(code).I32(value2).Str(text);
     Send(Msg::End, w.Bytes());
   }
-  void Status(const FPRN_STATUS& status, const FPRN_VAT& vat) override {
+  void Status(const FPRN_STATUS& status, const FPRN_VAT* vat) override {
     std::string bytes(reinterpret_cast<const char*>(&status), sizeof status);
-    bytes.append(reinterpret_cast<const char*>(&vat), sizeof vat);
+    if (vat) bytes.append(reinterpret_cast<const char*>(vat), sizeof *vat);
     Send(Msg::Status, bytes);
   }
   void Vat(const FPRN_VAT& vat) override { Send(Msg::Vat, std::string(reinterpret_cast<const char*>(&vat), sizeof vat)); }
