@@ -37,13 +37,13 @@ class CheckPluDlg : public scan::WindowBase {
 
   void Build(Window& w) {
     const tk::Picture count = tk::Picture::Number(9, 0);
-    w.AddPrompt({6, 6, 170, 10}, "Liczba zaznaczonych artykułów w kartotece  :");
-    markedCtl_ = w.Add({.type = tk::kCtlEntry, .rect = {180, 6, 40, 10}, .name = "MARKED", .picture = count,
+    w.AddPrompt({6, 6, 196, 10}, "Liczba zaznaczonych artykułów w kartotece  :");
+    markedCtl_ = w.Add({.type = tk::kCtlEntry, .rect = {206, 6, 40, 10}, .name = "MARKED", .picture = count,
                          .readOnly = true, .skip = true});
-    w.AddPrompt({6, 18, 170, 10}, "Liczba pozycji pozostała do sprawdzenia       :");
-    remainingCtl_ = w.Add({.type = tk::kCtlEntry, .rect = {180, 18, 40, 10}, .name = "REMAINING", .picture = count,
+    w.AddPrompt({6, 18, 196, 10}, "Liczba pozycji pozostała do sprawdzenia       :");
+    remainingCtl_ = w.Add({.type = tk::kCtlEntry, .rect = {206, 18, 40, 10}, .name = "REMAINING", .picture = count,
                             .readOnly = true, .skip = true});
-    group_ = w.AddGroup({4, 32, 236, 66}, "Prześlij definicję artykułu do kasy");
+    group_ = w.AddGroup({4, 32, 248, 66}, "Prześlij definicję artykułu do kasy");
     w.AddPrompt({10, 44, 40, 10}, "PLU    :", group_);
     pluCtl_ = w.Add({.type = tk::kCtlEntry, .rect = {54, 44, 50, 10}, .name = "NPLU", .parent = group_,
                       .picture = count, .readOnly = true});
@@ -59,7 +59,7 @@ class CheckPluDlg : public scan::WindowBase {
     all_ = AddButton(w, 64, y, "Spawdź wszystkie", "Ctrl+W", tk::CtrlKey('W'));
     one_ = AddButton(w, 138, y, "Sprawdź", "Ctrl+S", tk::CtrlKey('S'));
     stop_ = AddButton(w, 194, y, "Rezygnuj", "Esc", tk::kKeyEsc);
-    w.SetPosition({0, 0, 248, y + 30});
+    w.SetPosition({0, 0, 256, y + 30});
   }
 
   Level OnInit(Window& w) override {
