@@ -100,8 +100,7 @@ TEST_F(OpsWindow, TheFirstMarkWithoutEarlierOnesClearsTheUsersMarksOfTheWarehous
 
 TEST_F(OpsWindow, ABlockedArticleIsWarnedOfAndStaysUnmarked) {
   MarkOnly({});
-  Exec("update ARTYKUL set SEMAFOR = 1 where ID_ARTYKULU = 15");
-  const int row = RowOfArticle(15);
+  const int row = RowOfArticle(20);  // the demo's blocked article
   session_.Add(Script()
                    .Window(kCdfWindow)
                    .Tab("Korvel - asortyment")
@@ -143,16 +142,27 @@ TEST_F(OpsWindow, TheKeypadAndThePopupMarkAllUnmarkAllAndInvert) {
                    .Window(kCdfWindow)
                    .Tab("Korvel - asortyment")
                    .Focus("ARTYKULY")
-                   .Press("Num*")  // invert: every article but 1
+                   .Press("Num*")  // invert: every article but 1 and the blocked one
+                   .Box(kWarningBox)
+                   .Answer("OK")
+                   .Window(kCdfWindow)
                    .Press("Esc"));
   OpenPrinter();
-  EXPECT_EQ(Marks().size(), 19u);
+  EXPECT_EQ(Marks().size(), 18u);
   session_.Add(Script().Window(kCdfWindow).Tab("Korvel - asortyment").RightClick("ARTYKULY", 2).Menu("Odznacz wszystko").Press("Esc"));
   OpenPrinter();
   EXPECT_TRUE(Marks().empty());
-  session_.Add(Script().Window(kCdfWindow).Tab("Korvel - asortyment").Focus("ARTYKULY").Press("Num+").Press("Esc"));
+  session_.Add(Script()
+                   .Window(kCdfWindow)
+                   .Tab("Korvel - asortyment")
+                   .Focus("ARTYKULY")
+                   .Press("Num+")
+                   .Box(kWarningBox)
+                   .Answer("OK")
+                   .Window(kCdfWindow)
+                   .Press("Esc"));
   OpenPrinter();
-  EXPECT_EQ(Marks().size(), 20u);
+  EXPECT_EQ(Marks().size(), 19u) << "all but the blocked article";
 }
 
 TEST_F(OpsWindow, ChoosingAnotherSortOrderMakesItsHeadingBold) {
