@@ -62,23 +62,16 @@ class OpsTest : public ::testing::Test {
     db_.Remove();
   }
 
+  // Once per process, with objects that live as long as it, as the host starts the library.
   static void StartLibrary() {
-    static ErrorClass hostError;
-    static IniClass hostIni;
-    kvfprnInit(&hostError, &hostIni);
+    static ErrorClass error;
+    static IniClass settings;
+    static const bool started = (kvfprnInit(&error, &settings), true);
+    (void)started;
   }
 
-  void Exec(const std::string& statement) {
-    ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
-    CLOSESQL();
-  }
-  std::string Value(const std::string& query) {
-    EXPECT_EQ(EXECSQL(query), 0) << query << ": " << FileError();
-    std::string v;
-    if (NextSqlRow()) v = std::string(VAX().Column(1));
-    CLOSESQL();
-    return v;
-  }
+  void Exec(const std::string& statement) { ExecTestStatement(statement); }
+  std::string Value(const std::string& query) { return TestValue(query); }
 
   // The printer's row in the thread's ECR buffer and a device loaded from it.
   FPrnClass LoadPrinter(int64_t id = 1) {

@@ -71,6 +71,15 @@ inline void ExecTestStatement(const std::string& statement) {
   CLOSESQL();
 }
 
+// The first column of the first row of a query of the test's own; empty when there is none.
+inline std::string TestValue(const std::string& query) {
+  EXPECT_EQ(EXECSQL(query), 0) << query << ": " << FileError();
+  std::string v;
+  if (NextSqlRow()) v = std::string(VAX().Column(1));
+  CLOSESQL();
+  return v;
+}
+
 // The statements the code under test sends while f runs, as the runtime logged them.
 template <class F>
 std::vector<std::string> StatementsSentBy(F&& f) {
