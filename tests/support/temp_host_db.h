@@ -10,6 +10,7 @@
 
 #include "common/krvrun.h"
 #include "common/temra.h"
+#include "common/temra_files.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
 #include "platform/host/runtime/thread_connection.h"
