@@ -201,14 +201,16 @@ const ItemCase kItems[] = {
      [](Script& s) { s.Window("DlgTH_payOut").Type("NAMOUNT", "1.250,50").Press("F10"); }, "print_nofisc",
      [](const printer::LoggedCall& c) {
        EXPECT_EQ(PrintoutOf(c).NTYPE, 1u);
-       EXPECT_EQ(PrintoutOf(c).NAMOUNT, 1250.5);
+       const double amount = PrintoutOf(c).NAMOUNT;
+       EXPECT_EQ(amount, 1250.5);
      }},
     {"DepositRefundEmptiesTheDescription", "Drukuj", "LMENUREPORT", 9,
      [](Script& s) { s.Window("DlgTH_payOut").Type("NAMOUNT", "3,00").Press("F10"); }, "print_nofisc",
      [](const printer::LoggedCall& c) {
        EXPECT_EQ(PrintoutOf(c).NTYPE, 8u);
        EXPECT_EQ(GetCString(PrintoutOf(c).CDESC), "");
-       EXPECT_EQ(PrintoutOf(c).NAMOUNT, 3);
+       const double amount = PrintoutOf(c).NAMOUNT;
+       EXPECT_EQ(amount, 3);
      }},
     {"CashierStartsCopiesTheShiftIntoTheTill", "Wykonaj", "LMENUOTHERS", 1,
      [](Script& s) { s.Window("DlgTH_cashier").Type("CCASHIER", "Anna").Type("CCHANGE", "Z2").Press("F10"); },
