@@ -164,11 +164,26 @@ struct KV_EXPORT Picture {
   int decimals = 0;
   bool negative = true;
   bool blankZero = false;  // a zero number shows as an empty entry
+  char thousands = ' ';    // between groups of three digits; '.' for amounts, 0 for none
+  bool zeroFill = false;   // the whole part padded with zeros to width − decimals digits
 
   static Picture Text(int maxLength = 0) { return {Kind::Text, maxLength}; }
   // Decimal comma, blanks between thousands: 1 234,56.
   static Picture Number(int width, int decimals, bool negative = true) {
     return {Kind::Number, width, decimals, negative};
+  }
+  // Decimal comma, a point between thousands: 99.999,99.
+  static Picture Amount(int width, int decimals) {
+    Picture p{Kind::Number, width, decimals, false};
+    p.thousands = '.';
+    return p;
+  }
+  // Whole numbers of exactly so many digits, leading zeros shown: 0042.
+  static Picture Digits(int width) {
+    Picture p{Kind::Number, width, 0, false};
+    p.thousands = 0;
+    p.zeroFill = true;
+    return p;
   }
   static Picture Date() { return {Kind::Date, 10}; }  // dd.mm.yyyy; the value is a host day number
   static Picture Time() { return {Kind::Time, 5}; }   // hh:mm; the value is a host time

@@ -30,6 +30,18 @@
 // Shared by those windows: the payment model (windows/payment_model.cpp), the dialogs' common
 // part (windows/payment_dialog.cpp) and SortHeaderClass (windows/sort_header.cpp).
 //
+// Administration (fiscaladmin/):
+//
+//   procedure                    file
+//   OpenDeviceOperations         windows/ops_window.cpp (with PrinterDialogFamily,
+//                                GetPrinterStatus, VatRateToIndex and the common frame)
+//   DlgCDF_Menu                  windows/cdf_menu.cpp (its descriptor: operations/cdf_family.cpp)
+//   DlgCheckFPLU                 windows/plu_check.cpp (with the check of the marked articles)
+//   the 23 parameter dialogs     windows/param_dialogs.cpp (DlgTH_fiscalReport, DlgF6_report,
+//                                DlgTM_reportN, DlgTH_cashier, DlgTH_payOut, DlgGI_pgmCashier,
+//                                DlgCDF_pgmFoot, DlgTH_pgmVAT, ...: one engine over a row each)
+//   status-text helpers          operations/status_text.cpp
+//
 // Arguments: LONG as int32_t, REAL as double. Nothing else of the library is seen from outside.
 #include <cstdint>
 

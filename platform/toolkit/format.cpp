@@ -66,9 +66,14 @@ std::string Picture::FormatNumber(Decimal value) const {
   if (minus) plain.erase(0, 1);
   if (blankZero && plain.find_first_not_of("0,") == std::string::npos) return {};
   size_t comma = std::min(plain.find(','), plain.size());
+  const size_t wholeWidth = static_cast<size_t>(std::max(width - decimals, 0));
+  if (zeroFill && comma < wholeWidth) {
+    plain.insert(0, wholeWidth - comma, '0');
+    comma = wholeWidth;
+  }
   std::string out = minus ? "-" : "";
   for (size_t i = 0; i < comma; ++i) {
-    if (i > 0 && (comma - i) % 3 == 0) out += ' ';
+    if (thousands != 0 && i > 0 && (comma - i) % 3 == 0) out += thousands;
     out += plain[i];
   }
   return out + plain.substr(comma);
@@ -82,6 +87,24 @@ size_t WholeDigits(Decimal value) {
   return whole == "0" ? 0 : whole.size();
 }
 
+// With a point between thousands, "12.345,67" and "12.345" are twelve thousand and more; a
+// point not followed by three digits ("12.5") is still a decimal point.
+std::string WithoutThousandPoints(const std::string& t) {
+  const bool comma = t.find(',') != std::string::npos;
+  bool groups = t.find('.') != std::string::npos;
+  for (size_t p = t.find('.'); groups && p != std::string::npos; p = t.find('.', p + 1)) {
+    size_t digits = 0;
+    while (p + 1 + digits < t.size() && std::isdigit(static_cast<unsigned char>(t[p + 1 + digits]))) ++digits;
+    const size_t end = p + 1 + digits;
+    groups = digits == 3 && (end == t.size() || t[end] == '.' || t[end] == ',');
+  }
+  if (!comma && !groups) return t;
+  std::string out;
+  for (char c : t)
+    if (c != '.') out += c;
+  return out;
+}
+
 }  // namespace
 
 // An entry takes plain amounts only (no exponent) whose whole part fits the digits the
@@ -89,6 +112,7 @@ size_t WholeDigits(Decimal value) {
 std::optional<Decimal> Picture::ParseNumber(std::string_view text) const {
   std::string t = Trim(text);
   if (t.empty()) return Decimal();
+  if (thousands == '.') t = WithoutThousandPoints(t);
   if (t.find_first_of("eE") != std::string::npos) return std::nullopt;
   auto d = Decimal::Parse(t);
   if (!d) return std::nullopt;

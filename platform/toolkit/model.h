@@ -136,6 +136,7 @@ struct KV_EXPORT WindowImpl {
   // Values.
   void SetChoiceText(Control& c, std::string text);
   void Normalize(Control& c);
+  void HoldSpinInRange(Control& c);
   int SheetOf(int tab) const;
   bool IsAlerted(const Control* c, int key) const;
 };

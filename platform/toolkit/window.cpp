@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "platform/toolkit/model.h"
 #include "platform/toolkit/runtime.h"
 
@@ -140,6 +141,18 @@ void WindowImpl::SetChoiceText(Control& c, std::string text) { c.text = std::mov
 
 void WindowImpl::Normalize(Control& c) {
   if (c.type == kCtlEntry || c.type == kCtlSpin) c.text = c.picture.Normalize(c.text);
+  if (c.type == kCtlSpin) HoldSpinInRange(c);
+}
+
+// A number typed into a spin box keeps to the box's range, as its arrows do.
+void WindowImpl::HoldSpinInRange(Control& c) {
+  if (c.picture.kind == Picture::Kind::Date || c.picture.kind == Picture::Kind::Time || c.low > c.high) return;
+  std::optional<Decimal> typed =
+      c.picture.kind == Picture::Kind::Number ? c.picture.ParseNumber(c.text) : Decimal::Parse(Trim(c.text));
+  if (!typed) return;
+  const Decimal held = std::clamp(*typed, Decimal(c.low), Decimal(c.high));
+  if (held == *typed) return;
+  c.text = c.picture.kind == Picture::Kind::Number ? c.picture.FormatNumber(held) : held.Truncate(0).ToString();
 }
 
 }  // namespace detail

@@ -10,6 +10,7 @@
 
 #include "common/krvrun.h"
 #include "common/temra.h"
+#include "common/temra_files.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
 #include "platform/host/runtime/thread_connection.h"
@@ -69,6 +70,15 @@ class TempHostDb {
 inline void ExecTestStatement(const std::string& statement) {
   ASSERT_EQ(EXECSQL(statement), 0) << statement << ": " << FileError();
   CLOSESQL();
+}
+
+// The first column of the first row of a query of the test's own; empty when there is none.
+inline std::string TestValue(const std::string& query) {
+  EXPECT_EQ(EXECSQL(query), 0) << query << ": " << FileError();
+  std::string v;
+  if (NextSqlRow()) v = std::string(VAX().Column(1));
+  CLOSESQL();
+  return v;
 }
 
 // The statements the code under test sends while f runs, as the runtime logged them.

@@ -26,6 +26,7 @@ using kv::Decimal;
 using kv::sql::Connection;
 
 constexpr int kFixedArticles = 20;  // the hand-made articles the documents use
+constexpr int kBlockedArticle = 20;  // one of them that no document uses
 constexpr int64_t kCategoriesPerWarehouse = 8;
 
 // ---- literals and the script ----
@@ -656,6 +657,8 @@ class DemoBuilder {
         WriteArticle(copy);
       }
     }
+    // Blocked by another user: the operations window refuses to mark it. No document sells it.
+    script_.Statement("UPDATE ARTYKUL SET SEMAFOR = 1 WHERE ID_ARTYKULU = " + std::to_string(kBlockedArticle));
     for (const Article& a : articles_)
       if (a.id <= 40)
         script_.Insert("ART_ECR", "ID_ARTYKULU, ID_ECR, LAST_PGM", Tuple(a.id, demo::kFiscalPrinterId, Day(-20) + 0.25));

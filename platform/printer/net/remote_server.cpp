@@ -51,9 +51,9 @@ class FrameSink : public JobSink {
     w.I32(code).I32(value2).Str(text);
     Queue(Msg::End, w.Bytes(), true);
   }
-  void Status(const FPRN_STATUS& status, const FPRN_VAT& vat) override {
+  void Status(const FPRN_STATUS& status, const FPRN_VAT* vat) override {
     std::string bytes(reinterpret_cast<const char*>(&status), sizeof status);
-    bytes.append(reinterpret_cast<const char*>(&vat), sizeof vat);
+    if (vat) bytes.append(reinterpret_cast<const char*>(vat), sizeof *vat);
     Queue(Msg::Status, bytes, true);
   }
   void Vat(const FPRN_VAT& vat) override {

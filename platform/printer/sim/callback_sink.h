@@ -22,11 +22,11 @@ class CallbackSink : public JobSink {
     progress_(code, cp.c_str(), value1, value2);
   }
   void End(int code, const std::string& text, int value2) override { Progress(code, text, 0, value2); }
-  void Status(const FPRN_STATUS& status, const FPRN_VAT& vat) override {
+  void Status(const FPRN_STATUS& status, const FPRN_VAT* vat) override {
     if (!status_) return;
     FPRN_STATUS s = status;
-    FPRN_VAT v = vat;
-    status_(&s, &v);
+    FPRN_VAT v = vat ? *vat : FPRN_VAT{};
+    status_(&s, vat ? &v : nullptr);
   }
   void Vat(const FPRN_VAT& vat) override {
     if (!vat_) return;

@@ -133,6 +133,7 @@ void EnsureSchema(Db& db) {
     CREATE TABLE IF NOT EXISTS day_total(key TEXT, letter INTEGER, gross INTEGER, PRIMARY KEY(key, letter));
     CREATE TABLE IF NOT EXISTS day_report(key TEXT, no INTEGER, day TEXT, gross INTEGER, PRIMARY KEY(key, no));
     CREATE TABLE IF NOT EXISTS receipt(key TEXT, no INTEGER, invoice INTEGER, total INTEGER, system_no TEXT, at TEXT);
+    CREATE TABLE IF NOT EXISTS article(key TEXT, name TEXT, letter INTEGER, PRIMARY KEY(key, name));
     CREATE TABLE IF NOT EXISTS fault_count(spec TEXT PRIMARY KEY, attempts INTEGER);
     CREATE TABLE IF NOT EXISTS call_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, op TEXT, args TEXT, data BLOB);
     CREATE TABLE IF NOT EXISTS bind_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, window INTEGER);
@@ -482,6 +483,7 @@ void SimPrinter::AddItem(const BILL_ITEM& item) {
   Stmt q = db_.Prepare("INSERT INTO bill_item(key, seq, item) VALUES(?, ?, ?)");
   q.Bind(1, key_).Bind(2, bill.lines).BindBlob(3, &item, sizeof item);
   q.Run();
+  RememberArticle(item);
   TouchFunction(LastFunction::kItem);
   ++bill.lines;
   tx.Commit();
@@ -646,7 +648,9 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
   State s = Load();
   Decimal amount = Money(p.NAMOUNT);
   if (p.NTYPE == FPrnPrintoutKind::kPayIn) s.cash += amount.Units();
-  if (p.NTYPE == FPrnPrintoutKind::kPayOut || p.NTYPE == FPrnPrintoutKind::kDepositRefund) s.cash -= amount.Units();
+  if (p.NTYPE == FPrnPrintoutKind::kPayOut || p.NTYPE == FPrnPrintoutKind::kDepositRefund ||
+      p.NTYPE == FPrnPrintoutKind::kGoodsReturn)
+    s.cash -= amount.Units();
   if (p.NTYPE == FPrnPrintoutKind::kCashierStarts) s.cashier = Text(p.CCASHIER);
   if (p.NTYPE == FPrnPrintoutKind::kCashierEnds) s.cashier.clear();
   ++s.printouts;
@@ -672,6 +676,59 @@ void SimPrinter::PrintOut(const FPRN_PRINTOUT& p) {
   Print(roll);
 }
 
+namespace {
+
+// The day reports a periodic report takes, and what its heading says of them.
+struct ReportRange {
+  std::vector<std::pair<std::string, std::string>> heading;
+  bool byNumbers = false, byDates = false;
+  int64_t fromNo = 0, toNo = 0;
+  std::string fromDay, toDay;  // yyyy-mm-dd, as the day reports keep them
+  bool Holds(int64_t no, const std::string& day) const {
+    if (byNumbers) return no >= fromNo && no <= toNo;
+    if (byDates) return day >= fromDay && day <= toDay;
+    return true;
+  }
+};
+
+std::string ReportDay(const std::string& text) {
+  int d, m, y;
+  if (!ParseDate(text, d, m, y)) throw DeviceError{err::kDate, "Błędna data raportu: " + text};
+  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+}
+
+std::string ShownDay(const std::string& day) { return day.substr(8, 2) + "." + day.substr(5, 2) + "." + day.substr(0, 4); }
+
+ReportRange RangeOf(const FPRN_REPORT& r) {
+  ReportRange range;
+  const std::string from = GetCString(r.CFROMDATE), to = GetCString(r.CTODATE);
+  switch (r.NTYPE) {
+    case FPrnReportKind::kDaily:
+      if (!from.empty()) range.heading.push_back({"Data raportu", from});
+      break;
+    case FPrnReportKind::kPeriodicByDates:
+    case FPrnReportKind::kPeriodicSummary:
+      range.byDates = true;
+      range.fromDay = ReportDay(from);
+      range.toDay = ReportDay(to);
+      if (range.fromDay > range.toDay) throw DeviceError{err::kDate, "Błędny zakres raportu"};
+      range.heading = {{"Od dnia", ShownDay(range.fromDay)}, {"Do dnia", ShownDay(range.toDay)}};
+      break;
+    case FPrnReportKind::kPeriodicByNumbers:
+      range.byNumbers = true;
+      range.fromNo = r.NFROM;
+      range.toNo = r.NTO;
+      if (range.fromNo > range.toNo) throw DeviceError{err::kDate, "Błędny zakres raportu"};
+      range.heading = {{"Od raportu nr", fmt::format("{:04}", r.NFROM)}, {"Do raportu nr", fmt::format("{:04}", r.NTO)}};
+      break;
+    default:
+      break;
+  }
+  return range;
+}
+
+}  // namespace
+
 void SimPrinter::Report(const FPRN_REPORT& r) {
   static const char* const kTitles[] = {"RAPORT DOBOWY FISKALNY", "RAPORT OKRESOWY FISKALNY", "RAPORT OKRESOWY FISKALNY",
                                         "RAPORT OKRESOWY ŁĄCZNY",  "ZMIANY STAWEK PTU",        "ZEROWANIA RAM",
@@ -680,10 +737,12 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
   if (r.NTYPE > FPrnReportKind::kCashState) throw DeviceError{err::kReportKind, fmt::format("Nieznany rodzaj raportu: {}", r.NTYPE)};
   KV_CHECK_TEXT(r, CFROMDATE);
   KV_CHECK_TEXT(r, CTODATE);
+  const ReportRange range = RangeOf(r);
   StepTransaction tx(*this);
   State s = Load();
   Roll roll;
   roll.Center(kTitles[r.NTYPE]).Rule();
+  for (const auto& [label, value] : range.heading) roll.Pair(label, value);
   if (r.NTYPE == FPrnReportKind::kDaily) {
     Decimal sum;
     Stmt q = db_.Prepare("SELECT letter, gross FROM day_total WHERE key = ? ORDER BY letter");
@@ -709,7 +768,7 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
     Decimal sum;
     while (q.Step()) {
       int64_t no = q.Int(0);
-      if (r.NTYPE == FPrnReportKind::kPeriodicByNumbers && (no < r.NFROM || (r.NTO != 0 && no > r.NTO))) continue;
+      if (!range.Holds(no, q.Text(1))) continue;
       roll.Pair(fmt::format("{:04} {}", no, q.Text(1)), Amount(Decimal::FromUnits(q.Int(2))));
       sum += Decimal::FromUnits(q.Int(2));
     }
@@ -784,6 +843,7 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
   StepTransaction tx(*this);
   State s = Load();
   std::string date = Text(pgm.CDATE), time = Text(pgm.CTIME), what;
+  std::vector<std::pair<std::string, std::string>> values;  // what the printout names
   // Sets the device clock to the given date and/or time, keeping the rest.
   auto setClock = [&](bool useDate, bool useTime) {
     std::time_t now = static_cast<std::time_t>(NowSeconds() + s.clockOffset);
@@ -832,8 +892,21 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
   s.lastFunc = LastFunction::Pgm(subcode);
   Save(s);
   tx.Commit();
+  switch (subcode) {
+    case 1: case 2: case 3: values = {{"Data i godzina", Now(s, "%d.%m.%Y %H:%M")}}; break;
+    case 4: values = {{"Numer kasy", std::to_string(s.tillNo)}}; break;
+    case 5: values = {{"Numer kasjera", std::to_string(s.cashierNo)}}; break;
+    case 6: values = {{"Linie wysuwu", std::to_string(s.lineFeed)}}; break;
+    case 7: values = {{"Zaokrąglanie", std::to_string(s.rounding)}}; break;
+    case 8: for (size_t i = 0; i < 3; ++i) values.push_back({fmt::format("Linia {}", i + 1), s.header[i]}); break;
+    case 9: values = {{"Kodowanie", std::to_string(s.charCode)}}; break;
+    case 10: for (size_t i = 0; i < 3; ++i) values.push_back({fmt::format("Linia {}", i + 1), s.footer[i]}); break;
+    case 11: values = {{"Podpis", std::to_string(s.invoiceSignature)}}; break;
+  }
   Roll roll;
-  roll.Center("PROGRAMOWANIE").Center(what).Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
+  roll.Center("PROGRAMOWANIE").Center(what);
+  for (const auto& [label, value] : values) roll.Pair(label, value);
+  roll.Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
   Print(roll);
 }
 
@@ -857,16 +930,53 @@ void SimPrinter::Drawer() {
   Print(roll);
 }
 
-std::string SimPrinter::CheckPlu(const FPRN_PLUITEM& item) const {
+namespace {
+
+// The article base keys a name as a PLU check can send it: its first 31 CP1250 bytes.
+std::string ArticleKey(std::string_view name) {
+  return FromCp1250(ToCp1250(name).substr(0, sizeof(FPRN_PLUITEM::CNAME) - 1));
+}
+
+std::string LetterText(std::optional<int> letter) { return letter ? std::string(1, kLetters[*letter]) : "?"; }
+
+}  // namespace
+
+// The first sale of a name decides its letter; a later sale at another rate is printed all
+// the same, and the base keeps what it knew.
+void SimPrinter::RememberArticle(const BILL_ITEM& item) {
+  std::optional<int> letter = LetterFor(Load(), item.NVAT);
+  if (!letter) return;
+  Stmt q = db_.Prepare("INSERT OR IGNORE INTO article(key, name, letter) VALUES(?, ?, ?)");
+  q.Bind(1, key_).Bind(2, ArticleKey(Text(item.CNAME))).Bind(3, int64_t{*letter});
+  q.Run();
+}
+
+std::optional<int> SimPrinter::BaseLetter(const std::string& name) const {
+  Stmt q = db_.Prepare("SELECT letter FROM article WHERE key = ? AND name = ?");
+  q.Bind(1, key_).Bind(2, ArticleKey(name));
+  if (!q.Step()) return std::nullopt;
+  return static_cast<int>(q.Int(0) & 7);
+}
+
+SimPrinter::PluAnswer SimPrinter::CheckPlu(const FPRN_PLUITEM& item) const {
   CheckText(item.CNAME, sizeof item.CNAME, "CNAME");
-  State s = Load();
-  std::string name = Text(item.CNAME);
-  double rate = item.NVAT;
-  std::optional<int> letter = LetterFor(s, rate);
-  uint32_t index = item.NINDEXVAT;
-  if (letter && index == static_cast<uint32_t>(*letter + 1))
-    return fmt::format("{}: stawka {} zgodna", name, kLetters[*letter]);
-  return fmt::format("{}: stawka niezgodna z drukarką", name);
+  std::lock_guard guard(db_.Lock());
+  const std::string name = Text(item.CNAME);
+  std::optional<int> base = BaseLetter(name);
+  if (!base) base = LetterFor(Load(), item.NVAT);
+  const uint32_t index = item.NINDEXVAT;
+  std::optional<int> sent;
+  if (index >= 1 && index <= 8) sent = static_cast<int>(index - 1);
+  if (sent && base && *sent == *base) return {fmt::format("{}: stawka {} zgodna", name, LetterText(base)), true};
+  return {fmt::format("{}: stawka {} niezgodna z drukarką ({})", name, LetterText(sent), LetterText(base)), false};
+}
+
+void SimPrinter::PrintPluCheck(const std::vector<std::string>& lines) const {
+  Roll roll;
+  roll.Center("NIEFISKALNY").Center("KONTROLA BAZY TOWAROWEJ").Rule();
+  for (const std::string& line : lines) roll.Left(line);
+  roll.Rule().Center("NIEFISKALNY").Blank();
+  Print(roll);
 }
 
 void SimPrinter::RecordPowerLoss() {

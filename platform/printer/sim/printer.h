@@ -66,8 +66,15 @@ class SimPrinter {
   void Program(int subcode, const FPRN_PGM& pgm);
   void Task(int task);
   void Drawer();
-  // The line the device answers for one article of a PLU check.
-  std::string CheckPlu(const FPRN_PLUITEM& item) const;
+  // What the device answers for one article of a PLU check: the article's letter is the one
+  // of its first sale, or for an article never sold the device's letter for its rate.
+  struct PluAnswer {
+    std::string line;
+    bool matches = false;
+  };
+  PluAnswer CheckPlu(const FPRN_PLUITEM& item) const;
+  // The printout of a PLU check: a line per article.
+  void PrintPluCheck(const std::vector<std::string>& lines) const;
   // Marks that the power went during the last function.
   void RecordPowerLoss();
 
@@ -90,6 +97,8 @@ class SimPrinter {
   void Print(const class Roll& roll) const;
   void TouchFunction(int function);
   void CheckDayTotals(const std::array<Decimal, 8>& gross) const;
+  void RememberArticle(const BILL_ITEM& item);
+  std::optional<int> BaseLetter(const std::string& name) const;
 
   Db& db_;
   Settings settings_;

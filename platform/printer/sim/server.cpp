@@ -370,7 +370,8 @@ class Server::Job {
       Step(FPrnProgressCode::kInfo, "Odczyt statusu", 100, [&] {
         FPRN_STATUS status = printer.Status();
         FPRN_VAT vat = printer.Vat();
-        if (r_.statusCallback && !settings_.faults.noStatus && !lost) sink_.Status(status, vat);
+        const bool withRates = settings_.faults.vatRecords > 0;
+        if (r_.statusCallback && !settings_.faults.noStatus && !lost) sink_.Status(status, withRates ? &vat : nullptr);
       });
       TaskDone();
     });
@@ -388,15 +389,22 @@ class Server::Job {
     TaskDone();
   }
 
+  // Every article is answered and printed; the job fails when any did not match.
   void CheckPlu(SimPrinter& printer) {
     Task("Kontrola bazy towarowej");
+    std::vector<std::string> lines;
+    bool allMatch = true;
     for (size_t i = 0; i < r_.plu.size(); ++i) {
-      std::string answer;
+      SimPrinter::PluAnswer answer;
       int percent = std::stoi(Percent(i + 1, r_.plu.size()));
       Step(FPrnProgressCode::kItem, GetCString(r_.plu[i].CNAME), percent, [&] { answer = printer.CheckPlu(r_.plu[i]); });
-      Message(FPrnProgressCode::kInfo, answer, percent);
+      Message(answer.matches ? FPrnProgressCode::kInfo : FPrnProgressCode::kError, answer.line, percent);
+      lines.push_back(answer.line);
+      allMatch = allMatch && answer.matches;
     }
+    printer.PrintPluCheck(lines);
     TaskDone();
+    if (!allMatch) throw DeviceError{err::kVat, "Dane towarów niezgodne z bazą drukarki"};
   }
 
   Server& server_;

@@ -60,7 +60,8 @@ class JobSink {
   virtual void Progress(int code, const std::string& text, int value1, int value2) = 0;
   // The end code (8 or 11): the last call of a job.
   virtual void End(int code, const std::string& text, int value2) = 0;
-  virtual void Status(const FPRN_STATUS& status, const FPRN_VAT& vat) = 0;
+  // vat null: a status delivered without the rates.
+  virtual void Status(const FPRN_STATUS& status, const FPRN_VAT* vat) = 0;
   virtual void Vat(const FPRN_VAT& vat) = 0;
 };
 

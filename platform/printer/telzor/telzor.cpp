@@ -304,10 +304,11 @@ class Client {
         FPRN_STATUS st{};
         FPRN_VAT v{};
         std::string_view rest = r.Rest();
-        if (rest.size() == sizeof st + sizeof v) {
+        const bool withVat = rest.size() == sizeof st + sizeof v;
+        if (withVat || rest.size() == sizeof st) {
           std::memcpy(&st, rest.data(), sizeof st);
-          std::memcpy(&v, rest.data() + sizeof st, sizeof v);
-          sink.Status(st, v);
+          if (withVat) std::memcpy(&v, rest.data() + sizeof st, sizeof v);
+          sink.Status(st, withVat ? &v : nullptr);
         }
         break;
       }

@@ -177,12 +177,14 @@ TEST_P(Device, StatusVatAndPluCheck) {
   plu.Add(mismatch);
   Recorder::Get().Clear();
   ASSERT_EQ(device_.CheckPLU(plu), 1);
-  ASSERT_EQ(Finish(), 0);
-  std::vector<std::string> answers;
-  for (const auto& e : Recorder::Get().Progress())
+  EXPECT_NE(Finish(), 0) << "an article that does not match fails the check";
+  std::vector<std::string> answers, errors;
+  for (const auto& e : Recorder::Get().Progress()) {
     if (e.code == 4) answers.push_back(e.text);
+    if (e.code == 6) errors.push_back(e.text);
+  }
   EXPECT_NE(std::find(answers.begin(), answers.end(), "Chleb: stawka B zgodna"), answers.end());
-  EXPECT_NE(std::find(answers.begin(), answers.end(), "Masło: stawka niezgodna z drukarką"), answers.end());
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Masło: stawka A niezgodna z drukarką (B)"), errors.end());
 }
 
 TEST_P(Device, BreakOfANeverEndingJob) {

@@ -76,7 +76,7 @@ class Recorder {
   static void OnStatus(FPRN_STATUS* status, FPRN_VAT* vat) {
     std::lock_guard lk(Get().lock_);
     Get().statuses_.push_back(*status);
-    Get().vats_.push_back(*vat);
+    if (vat) Get().vats_.push_back(*vat);  // a status may come without the rates
   }
   static void OnVat(FPRN_VAT* vat) {
     std::lock_guard lk(Get().lock_);

@@ -75,6 +75,37 @@ TEST(Pictures, NumbersTakeOnlyWhatFitsTheirDigits) {
   EXPECT_EQ(FormatAmount(Decimal::Max(), 2), "9 223 372 036 854,78");
 }
 
+// Amounts of the administration dialogs: a point between thousands, which typing may also use;
+// counters shown with their leading zeros.
+TEST(Pictures, AmountsWithAThousandsPointAndDigitsWithLeadingZeros) {
+  struct Case {
+    Picture picture;
+    const char* text;
+    const char* shown;  // nullptr: refused
+  } cases[] = {
+      {Picture::Amount(7, 2), "12345,6", "12.345,60"},
+      {Picture::Amount(7, 2), "12.345,67", "12.345,67"},
+      {Picture::Amount(7, 2), "12.345", "12.345,00"},
+      {Picture::Amount(7, 2), "12.5", "12,50"},
+      {Picture::Amount(7, 2), "99999,99", "99.999,99"},
+      {Picture::Amount(7, 2), "100000", nullptr},
+      {Picture::Amount(7, 2), "-5", nullptr},
+      {Picture::Amount(7, 2), "999", "999,00"},
+      {Picture::Digits(4), "7", "0007"},
+      {Picture::Digits(4), "0012", "0012"},
+      {Picture::Digits(4), "12345", nullptr},
+      {Picture::Digits(3), "0", "000"},
+      {Picture::Digits(2), "1,5", "02"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.picture.Accepts(c.text), c.shown != nullptr) << c.text;
+    if (c.shown) {
+      EXPECT_EQ(c.picture.Normalize(c.text), c.shown) << c.text;
+    }
+  }
+  EXPECT_EQ(Picture::Amount(7, 2).ParseNumber("1.234,56"), Decimal::FromUnits(123456 * (Decimal::kScale / 100)));
+}
+
 TEST(Pictures, HostDaysAndTimes) {
   EXPECT_EQ(FormatDate(36163), "01.01.1900");
   EXPECT_EQ(ParseDate("01.01.1900"), 36163);

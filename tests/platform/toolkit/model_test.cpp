@@ -142,6 +142,31 @@ TEST_F(Model, SpinsStepWithinTheirRangeAndRadiosSetTheirGroupsValue) {
   EXPECT_EQ(m.Only(kEventAccepted).back().field, option);
 }
 
+// What is typed into a spin box keeps to its range when the box is left, as its arrows do; a
+// box of two digits with leading zeros shows what it was held to with its zeros.
+TEST_F(Model, ASpinTypedIntoKeepsToItsRange) {
+  struct Case {
+    const char* control;
+    Picture picture;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"ILE", Picture{}, "150", "30"}, {"ILE", Picture{}, "0", "1"}, {"ILE", Picture{}, "-5", "1"},
+      {"ILE", Picture{}, "17", "17"},  {"LF", Picture::Digits(2), "45", "30"},
+      {"LF", Picture::Digits(2), "0", "01"}, {"LF", Picture::Digits(2), "7", "07"},
+  };
+  for (const Case& c : cases) {
+    Window w("Dlg", "Okno");
+    int spin = w.Add({.type = kCtlSpin, .rect = {50, 4, 40, 10}, .name = c.control, .picture = c.picture, .value = 1,
+                      .low = 1, .high = 30});
+    w.AddButton({10, 40, 40, 14}, "OK");
+    session.Add(Script().Window("Dlg").Type(c.control, c.typed).Press("Tab").Close());
+    Recording m;
+    w.Run(m);
+    EXPECT_EQ(w.Text(spin), c.shown) << c.typed;
+  }
+}
+
 TEST_F(Model, ControlsOnAnotherTabAreNotShownAndAHiddenTabGivesUpTheSelection) {
   Window w("Dlg", "Okno");
   int sheet = w.AddSheet({4, 4, 150, 80});
