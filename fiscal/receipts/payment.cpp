@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/krvrun.h"
+#include "common/temra_files.h"
 #include "common/text.h"
 
 namespace kv::receipt {
@@ -69,7 +70,81 @@ void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& de
   }
 }
 
+// The card rule of the document being issued: the card as entered, the rest in cash.
+void IssuedCardRule(IssuedBill& b, const IssuedPayment& p) {
+  b.total.NCARD = Amount(p.card);
+  const Decimal cash = p.paid - p.card;
+  b.total.NCASH = Amount(cash);
+  b.cashPaid = b.total.NCASH == 0 ? Decimal() : Decimal::FromDouble(b.total.NCASH) - p.change;
+}
+
+void IssuedPaymentLines(IssuedBill& b, const std::string& form, const FPrnClass& device, const IssuedPayment& p) {
+  BILL_TOTAL& t = b.total;
+  if (form == "gotówka") {
+    t.NCASH = Amount(p.paid);
+  } else if (form == "kredyt gotówkowy") {
+    t.NCOUPON = Amount(p.paid);
+  } else if (form == "przelew") {
+    if (device.AcceptsTransferPayment(form) == 1) IssuedCardRule(b, p);
+  } else if (form == "karta kredytowa") {
+    IssuedCardRule(b, p);
+  } else if (form == "czek") {
+    t.NCHECK = Amount(p.paid);
+  } else if (form == "akredytywa" || form == "sprzedaż ratalna" || form == "przekaz pocztowy" ||
+             form == "zaliczenie pocztowe") {
+    // paid outside the printer
+  } else if (AsciiLower(form).find("karta") != std::string::npos) {
+    IssuedCardRule(b, p);
+    PutCString(t.CPAYMENT, "karta kredytowa");
+  }
+}
+
+// The configured payer of credit, card and instalment sales, else the document's own, else its
+// contractor.
+double IssuedPayer(const SalesDocument& doc, const std::string& form) {
+  const char* key = form == "kredyt gotówkowy"   ? "PłatnikKredyt"
+                    : form == "karta kredytowa"  ? "PłatnikKarta"
+                    : form == "sprzedaż ratalna" ? "PłatnikSprzRat"
+                                                 : nullptr;
+  if (key) {
+    const std::optional<Decimal> configured = Decimal::Parse(Trim(POBIERZPARAMKONF(key, "s")));
+    const int64_t whole = configured ? configured->Truncate(0).Units() / Decimal::kScale : 0;
+    if (whole != 0) return static_cast<double>(whole);
+  }
+  return doc.payer == 0 ? doc.contractor : doc.payer;
+}
+
 }  // namespace
+
+IssuedBill BuildIssuedBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
+                                const IssuedPayment& payment) {
+  IssuedBill b;
+  BILL_TOTAL& t = b.total;
+  const Decimal g = doc.gross.Round(2), d = payment.due.Round(2);
+  if (sums.A != Decimal() || sums.B != Decimal()) {
+    t.NTOTAL = Amount(d - sums.A + sums.B);
+    t.NXTOTAL = Amount(g - sums.A + sums.B);
+    t.NPAYOUT = Amount(sums.A);
+    t.NPAYBACK = Amount(sums.B);
+  } else {
+    t.NTOTAL = Amount(d);
+    t.NXTOTAL = Amount(g);
+  }
+  const std::string form = doc.PaymentForm();
+  PutCString(t.CPAYMENT, form);
+  IssuedPaymentLines(b, form, device, payment);
+  b.payer = IssuedPayer(doc, form);
+  t.NCHANGE = Amount(payment.change);
+  t.NDISCOUNT = Amount(doc.discount.Abs());
+  t.NMODE = doc.discount == Decimal() ? 0 : doc.discount > Decimal() ? 4 : 2;
+  return b;
+}
+
+void WriteIssuedPayment(const IssuedBill& bill) {
+  RecordBuffer& r = DOKUMENT_HANDLOWY().Record();
+  r.SetReal("ID_PLATNIKA", bill.payer);
+  if (bill.cashPaid) r.SetReal("ZAPLACONO_GOTOWKA", bill.cashPaid->ToDouble());
+}
 
 BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
                           Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
