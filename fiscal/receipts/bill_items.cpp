@@ -39,7 +39,7 @@ bool WithinBillCapacity(uint32_t offered) {
   return false;
 }
 
-bool ReadIssuedItems(const FPrnClass& device, const SalesDocument& doc, FPrnBillClass& bill, ItemsRead& read) {
+bool ReadCountedItems(const FPrnClass& device, const SalesDocument& doc, FPrnBillClass& bill, ItemsRead& read) {
   bill.Init(kBillCapacity);
   const ItemRules rules{POBIERZPARAMKONF("DrukIdentyfNaParag", "s"), false, false};
   const int32_t count = CountPositions(doc.id, false);
@@ -50,7 +50,11 @@ bool ReadIssuedItems(const FPrnClass& device, const SalesDocument& doc, FPrnBill
     done = WithinAmountRange(
         [&] { return ReadPositionItems(device, doc.id, count, rules, bill, read) && TotalsInRange(doc, read.sums); });
   CLOSESQL();
-  return done && WithinBillCapacity(read.offered);
+  return done;
+}
+
+bool ReadIssuedItems(const FPrnClass& device, const SalesDocument& doc, FPrnBillClass& bill, ItemsRead& read) {
+  return ReadCountedItems(device, doc, bill, read) && WithinBillCapacity(read.offered);
 }
 
 }  // namespace kv::receipt

@@ -44,6 +44,11 @@ bool ReadPositionItems(const FPrnClass& device, DocumentId id, int32_t count, co
 // the totals would count lines the printer never got. False with the warning shown.
 bool WithinBillCapacity(uint32_t offered);
 
+// The document's positions counted ("Błąd pozycji paragonowych!" shown when there are none, and
+// the reading goes on with none) and read in order, converted without the marker and without
+// the special rate. The result is closed. False when a position was refused (shown).
+bool ReadCountedItems(const FPrnClass& device, const SalesDocument& doc, FPrnBillClass& bill, ItemsRead& read);
+
 // The items of the document being issued: counted ("Błąd pozycji paragonowych!" shown when there
 // are none, and the receipt goes on), read in order, converted without the marker and without
 // the special rate, and held to the bill's limit. The result is closed. False when refused (shown).

@@ -90,7 +90,8 @@ const ExportList kLists[] = {
       "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
       "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
       "kv::scan::DeviceConnectionText*", "kv::scan::AtThreadEnd*"}},
-    {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL"}, {}},
+    {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL", "PRINTFISCALBILL", "XPOS_PRINTITEM",
+                                         "XPOS_ENDBILL", "XPOS_CANCELBILL"}, {}},
 };
 
 bool Matches(const std::string& pattern, const std::string& name) {
