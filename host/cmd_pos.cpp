@@ -2,7 +2,6 @@
 // prints it: each position a line (XPOS_PRINTITEM), then the end (XPOS_ENDBILL) or the cancel
 // (XPOS_CANCELBILL), each call and its answer told.
 #include <fstream>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -121,16 +120,8 @@ int Pos(const HostContext& context, ReceiptRun run, const std::string& stepsFile
       return 2;
     }
   }
-  const std::string path = ResolveDatabasePath(context);
-  std::string error;
-  if (!EnsureDatabase(path, path == DemoDatabasePath(), error)) {
-    std::cerr << error << "\n";
-    return 2;
-  }
-  if (fresh && !TakeFreshCopy(path, run, std::cout, std::cerr)) return 2;
-  run.printerState = PrinterStateFor(path);
-  // The workstation is the one the environment names, as for the host itself.
-  if (const char* workstation = std::getenv("CLIENTNAME")) run.computerName = workstation;
+  std::string path;
+  if (const int failed = PrepareIssuedRun(context, run, fresh, path)) return failed;
   FiscalCall pos;
   pos.heading = "Point of sale for document";
   pos.exportName = "XPOS_ENDBILL";

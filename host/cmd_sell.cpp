@@ -1,6 +1,5 @@
 // kvhost sell: the receipt of a document being issued, as the host's sales window prints it:
 // the document held in the window's buffer, then PRINTFISCALBILL.
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -15,16 +14,8 @@ namespace {
 using PrintIssuedFn = int32_t (*)(int32_t, int16_t);
 
 int Sell(const HostContext& context, ReceiptRun run, bool fresh) {
-  const std::string path = ResolveDatabasePath(context);
-  std::string error;
-  if (!EnsureDatabase(path, path == DemoDatabasePath(), error)) {
-    std::cerr << error << "\n";
-    return 2;
-  }
-  if (fresh && !TakeFreshCopy(path, run, std::cout, std::cerr)) return 2;
-  run.printerState = PrinterStateFor(path);
-  // The workstation is the one the environment names, as for the host itself.
-  if (const char* workstation = std::getenv("CLIENTNAME")) run.computerName = workstation;
+  std::string path;
+  if (const int failed = PrepareIssuedRun(context, run, fresh, path)) return failed;
   FiscalCall sell;
   sell.heading = "Sale of document";
   sell.exportName = "PRINTFISCALBILL";

@@ -166,18 +166,29 @@ void TellIssuedDocument(int32_t id, std::ostream& out) {
   out << (any ? "\n" : " none\n");
 }
 
-bool TakeFreshCopy(const std::string& dbPath, ReceiptRun& run, std::ostream& out, std::ostream& err) {
-  OpenHost(dbPath);
-  std::string number;
-  const int64_t id = FreshCopyOf(run.documentId, true, number);
-  CloseHost();
-  if (id == 0) {
-    err << "No fresh copy of document " << run.documentId << " could be made.\n";
-    return false;
+int PrepareIssuedRun(const HostContext& context, ReceiptRun& run, bool fresh, std::string& dbPath) {
+  dbPath = ResolveDatabasePath(context);
+  std::string error;
+  if (!EnsureDatabase(dbPath, dbPath == DemoDatabasePath(), error)) {
+    std::cerr << error << "\n";
+    return 2;
   }
-  out << "A fresh unapproved copy of document " << run.documentId << ": " << id << "\n";
-  run.documentId = static_cast<int32_t>(id);
-  return true;
+  if (fresh) {
+    OpenHost(dbPath);
+    std::string number;
+    const int64_t id = FreshCopyOf(run.documentId, true, number);
+    CloseHost();
+    if (id == 0) {
+      std::cerr << "No fresh copy of document " << run.documentId << " could be made.\n";
+      return 2;
+    }
+    std::cout << "A fresh unapproved copy of document " << run.documentId << ": " << id << "\n";
+    run.documentId = static_cast<int32_t>(id);
+  }
+  run.printerState = PrinterStateFor(dbPath);
+  // The workstation is the one the environment names, as for the host itself.
+  if (const char* workstation = std::getenv("CLIENTNAME")) run.computerName = workstation;
+  return 0;
 }
 
 std::string DocumentField(const std::string& column, int32_t id) {

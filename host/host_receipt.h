@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/host_database.h"
+
 namespace kv::host {
 
 struct ReceiptRun {
@@ -74,9 +76,11 @@ bool HoldIssuedDocument(int32_t id);
 // What kvhost sell and pos tell of the document afterwards: its receipt number and flags, the
 // payer, the cash paid and the rows paid in other currencies.
 void TellIssuedDocument(int32_t id, std::ostream& out);
-// A fresh copy of the run's document when asked for (kvhost sell and pos --fresh): the run's
-// id becomes the copy's. False after telling why.
-bool TakeFreshCopy(const std::string& dbPath, ReceiptRun& run, std::ostream& out, std::ostream& err);
+// What kvhost sell and pos do before their call: the command's database (the demo one created
+// when missing), a fresh copy of the document when asked for (the run's id becomes the copy's),
+// the printer state beside the database, the workstation CLIENTNAME names. 0, or the exit code
+// after telling why.
+int PrepareIssuedRun(const HostContext& context, ReceiptRun& run, bool fresh, std::string& dbPath);
 
 // A column of the sales document, as text.
 std::string DocumentField(const std::string& column, int32_t id);

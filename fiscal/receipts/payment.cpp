@@ -1,6 +1,7 @@
 #include "fiscal/receipts/payment.h"
 
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -49,25 +50,32 @@ void CardRule(BILL_TOTAL& t, const SalesDocument& doc, const PaymentResult& p) {
   t.NCASH = Amount(cash);
 }
 
-void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p) {
-  const std::string form = doc.PaymentForm();
+// The amounts of each payment form: the amount paid in cash, coupon or cheque, the card rule for
+// a card (and a transfer where the printer takes it as one); a form holding "karta" is a card
+// printed as "karta kredytowa".
+void PaymentLines(BILL_TOTAL& t, const std::string& form, const FPrnClass& device, Decimal paid,
+                  const std::function<void()>& cardRule) {
   if (form == "gotówka") {
-    t.NCASH = Amount(p.paid);
+    t.NCASH = Amount(paid);
   } else if (form == "kredyt gotówkowy") {
-    t.NCOUPON = Amount(p.paid);
+    t.NCOUPON = Amount(paid);
   } else if (form == "przelew") {
-    if (device.AcceptsTransferPayment(form) == 1) CardRule(t, doc, p);
+    if (device.AcceptsTransferPayment(form) == 1) cardRule();
   } else if (form == "karta kredytowa") {
-    CardRule(t, doc, p);
+    cardRule();
   } else if (form == "czek") {
-    t.NCHECK = Amount(p.paid);
+    t.NCHECK = Amount(paid);
   } else if (form == "akredytywa" || form == "sprzedaż ratalna" || form == "przekaz pocztowy" ||
              form == "zaliczenie pocztowe") {
     // paid outside the printer
   } else if (AsciiLower(form).find("karta") != std::string::npos) {
-    CardRule(t, doc, p);
+    cardRule();
     PutCString(t.CPAYMENT, "karta kredytowa");
   }
+}
+
+void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p) {
+  PaymentLines(t, doc.PaymentForm(), device, p.paid, [&] { CardRule(t, doc, p); });
 }
 
 // The card rule of the document being issued: the card as entered, the rest in cash.
@@ -78,26 +86,6 @@ void IssuedCardRule(IssuedBill& b, const IssuedPayment& p) {
   b.cashPaid = b.total.NCASH == 0 ? Decimal() : Decimal::FromDouble(b.total.NCASH) - p.change;
 }
 
-void IssuedPaymentLines(IssuedBill& b, const std::string& form, const FPrnClass& device, const IssuedPayment& p) {
-  BILL_TOTAL& t = b.total;
-  if (form == "gotówka") {
-    t.NCASH = Amount(p.paid);
-  } else if (form == "kredyt gotówkowy") {
-    t.NCOUPON = Amount(p.paid);
-  } else if (form == "przelew") {
-    if (device.AcceptsTransferPayment(form) == 1) IssuedCardRule(b, p);
-  } else if (form == "karta kredytowa") {
-    IssuedCardRule(b, p);
-  } else if (form == "czek") {
-    t.NCHECK = Amount(p.paid);
-  } else if (form == "akredytywa" || form == "sprzedaż ratalna" || form == "przekaz pocztowy" ||
-             form == "zaliczenie pocztowe") {
-    // paid outside the printer
-  } else if (AsciiLower(form).find("karta") != std::string::npos) {
-    IssuedCardRule(b, p);
-    PutCString(t.CPAYMENT, "karta kredytowa");
-  }
-}
 
 // The configured payer of credit, card and instalment sales, else the document's own, else its
 // contractor.
@@ -132,7 +120,7 @@ IssuedBill BuildIssuedBillTotal(const SalesDocument& doc, const FPrnClass& devic
   }
   const std::string form = doc.PaymentForm();
   PutCString(t.CPAYMENT, form);
-  IssuedPaymentLines(b, form, device, payment);
+  PaymentLines(t, form, device, payment.paid, [&] { IssuedCardRule(b, payment); });
   b.payer = IssuedPayer(doc, form);
   t.NCHANGE = Amount(payment.change);
   t.NDISCOUNT = Amount(doc.discount.Abs());
