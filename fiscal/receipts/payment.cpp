@@ -78,6 +78,15 @@ void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& de
   PaymentLines(t, doc.PaymentForm(), device, p.paid, [&] { CardRule(t, doc, p); });
 }
 
+// The bill's totals before and after discount; the packaging deposits move both: those taken
+// are paid out, those returned paid back.
+void Totals(BILL_TOTAL& t, Decimal total, Decimal xtotal, const ReceiptSums& sums) {
+  t.NTOTAL = Amount(total - sums.A + sums.B);
+  t.NXTOTAL = Amount(xtotal - sums.A + sums.B);
+  t.NPAYOUT = Amount(sums.A);
+  t.NPAYBACK = Amount(sums.B);
+}
+
 // The card rule of the document being issued: the card as entered, the rest in cash.
 void IssuedCardRule(IssuedBill& b, const IssuedPayment& p) {
   b.total.NCARD = Amount(p.card);
@@ -109,15 +118,7 @@ IssuedBill BuildIssuedBillTotal(const SalesDocument& doc, const FPrnClass& devic
   IssuedBill b;
   BILL_TOTAL& t = b.total;
   const Decimal g = doc.gross.Round(2), d = payment.due.Round(2);
-  if (sums.A != Decimal() || sums.B != Decimal()) {
-    t.NTOTAL = Amount(d - sums.A + sums.B);
-    t.NXTOTAL = Amount(g - sums.A + sums.B);
-    t.NPAYOUT = Amount(sums.A);
-    t.NPAYBACK = Amount(sums.B);
-  } else {
-    t.NTOTAL = Amount(d);
-    t.NXTOTAL = Amount(g);
-  }
+  Totals(t, d, g, sums);
   const std::string form = doc.PaymentForm();
   PutCString(t.CPAYMENT, form);
   PaymentLines(t, form, device, payment.paid, [&] { IssuedCardRule(b, payment); });
@@ -146,15 +147,7 @@ BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, con
   if (doc.NetPriced() || marked || (doc.SettlesItsOwnAdvances() && !advanceMode)) d = payment.due;
   d = d.Round(2);
   const Decimal e = (discount != Decimal() ? sums.S2 : payment.due).Round(2);
-  if (sums.A != Decimal() || sums.B != Decimal()) {
-    t.NTOTAL = Amount(e - sums.A + sums.B);
-    t.NXTOTAL = Amount(d - sums.A + sums.B);
-    t.NPAYOUT = Amount(sums.A);
-    t.NPAYBACK = Amount(sums.B);
-  } else {
-    t.NTOTAL = Amount(e);
-    t.NXTOTAL = Amount(d);
-  }
+  Totals(t, e, d, sums);
   PutCString(t.CPAYMENT, doc.PaymentForm());
   PutCString(t.CNOBILL, receiptNumber);
   t.NCHANGE = Amount(payment.change);
