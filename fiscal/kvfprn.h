@@ -12,6 +12,10 @@
 //   OPENDRAWER         exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   ISDEFAULTFPRN      exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   TELZORSETHWND      exports/printer_exports.cpp   jobs/printer_requests.cpp
+//   PRINTFISCALBILL    exports/issued_exports.cpp    receipts/receipt_issued.cpp
+//   XPOS_PRINTITEM     exports/issued_exports.cpp    receipts/receipt_pos.cpp
+//   XPOS_ENDBILL       exports/issued_exports.cpp    receipts/receipt_pos.cpp
+//   XPOS_CANCELBILL    exports/issued_exports.cpp    receipts/receipt_pos.cpp
 //
 // Window procedures (C++, inside the library):
 //
@@ -42,10 +46,12 @@
 //                                DlgCDF_pgmFoot, DlgTH_pgmVAT, ...: one engine over a row each)
 //   status-text helpers          operations/status_text.cpp
 //
-// Arguments: LONG as int32_t, REAL as double. Nothing else of the library is seen from outside.
+// Arguments: LONG as int32_t, SHORT as int16_t, REAL as double, a record by reference as a
+// pointer. Nothing else of the library is seen from outside.
 #include <cstdint>
 
 #include "common/export.h"
+#include "common/fprn_records.h"
 #include "common/temra.h"
 
 extern "C" {
@@ -72,5 +78,18 @@ KV_EXPORT void OPENDRAWER();
 KV_EXPORT int32_t ISDEFAULTFPRN();
 // The window the print exports bind with when they are given 0.
 KV_EXPORT void TELZORSETHWND(int32_t window);
+
+// The receipt of the document being issued, in the calling thread's DOKUMENT_HANDLOWY buffer:
+// 1 when it was approved and its bill ended (also when ending it failed after the approval and
+// was settled with the cashier), 0 otherwise (the reason shown). The SHORT is not read.
+KV_EXPORT int32_t PRINTFISCALBILL(int32_t window, int16_t unused);
+
+// The item-by-item receipt of a point-of-sale window: the line printed (first = 1 binds the
+// default printer and opens the bill), 1 when it was; the end of the bill for the document in
+// the calling thread's buffer, 1 when it was approved; the cancel of the bill, always 0. A null
+// line is refused (0).
+KV_EXPORT int32_t XPOS_PRINTITEM(int32_t window, const BILL_ITEM* line, int32_t first);
+KV_EXPORT int32_t XPOS_ENDBILL(int32_t window, int16_t unused);
+KV_EXPORT int32_t XPOS_CANCELBILL(int32_t window, int16_t unused);
 
 }  // extern "C"

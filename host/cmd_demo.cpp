@@ -36,70 +36,6 @@ constexpr const char* kUnprintedReceipt =
     "where t.ID_TYPU = d.ID_TYPU and t.SYGNATURA in ('PA', 'PR') and d.FISKALNY_OK = 0 and d.ZATWIERDZONY = 1 "
     "and d.RODZAJ_DOKUMENTU = 0 and d.SEMAFOR is null and d.ID_FIRMY = 1 order by d.ID_DOKUMENTU_HANDLOWEGO";
 
-std::string FirstValue(const std::string& query) {
-  std::string value;
-  if (EXECSQL(query) == 0 && NextSqlRow()) value = std::string(VAX().Column(1));
-  CLOSESQL();
-  return value;
-}
-
-int64_t FirstId(const std::string& query) {
-  const std::string value = FirstValue(query);
-  return value.empty() ? 0 : std::stoll(value);
-}
-
-std::vector<std::string> Columns(const std::string& table) {
-  std::vector<std::string> columns;
-  if (EXECSQL("select * from " + table + " where 1 = 0") == 0)
-    for (int k = 1; k <= VAX().ColumnCount(); ++k) columns.push_back(VAX().ColumnName(k));
-  CLOSESQL();
-  return columns;
-}
-
-// Copies the table's rows whose column `where` is `from`, with some columns given new values
-// (literals) and some left to the database (a generated id).
-bool CopyRows(const std::string& table, const std::string& where, int64_t from,
-              const std::map<std::string, std::string>& values, const std::set<std::string>& generated) {
-  std::string names, selected;
-  for (const std::string& column : Columns(table)) {
-    if (generated.count(column)) continue;
-    auto it = values.find(column);
-    names += (names.empty() ? "" : ", ") + column;
-    selected += (selected.empty() ? "" : ", ") + (it == values.end() ? column : it->second);
-  }
-  if (names.empty()) return false;
-  return EXECSQL("insert into " + table + " (" + names + ") select " + selected + " from " + table + " where " +
-                 where + " = " + SqlLiteral(from)) == 0;
-}
-
-// A fresh, unprinted copy of the demo's first receipt; its id, or 0.
-int64_t CopyOfTheFirstReceipt(std::string& number) {
-  const int64_t source = hostdb::demo::kReceiptDocumentId;
-  SqlTransaction transaction;
-  if (!transaction.ok()) return 0;
-  const int64_t id = FirstId("select max(ID_DOKUMENTU_HANDLOWEGO) + 1 from DOKUMENT_HANDLOWY");
-  const int64_t stock = FirstId("select max(ID_DOK_MAGAZYNOWEGO) + 1 from DOKUMENT_MAGAZYNOWY");
-  number = FirstValue("select NUMER from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(source)) +
-           "-" + std::to_string(id);
-  const std::string newId = SqlLiteral(id), newStock = SqlLiteral(stock);
-  const bool copied =
-      id > 0 && stock > 0 &&
-      CopyRows("DOKUMENT_HANDLOWY", "ID_DOKUMENTU_HANDLOWEGO", source,
-               {{"ID_DOKUMENTU_HANDLOWEGO", newId}, {"NUMER", SqlText(number)}, {"NUMER_PARAGONU", "''"},
-                {"FISKALNY_OK", "0"}, {"SEMAFOR", "NULL"}, {"FLAGA_STANU", "0"}},
-               {}) &&
-      CopyRows("DOKUMENT_MAGAZYNOWY", "ID_DOKUMENTU_HANDLOWEGO", source,
-               {{"ID_DOK_MAGAZYNOWEGO", newStock}, {"ID_DOKUMENTU_HANDLOWEGO", newId}, {"SEMAFOR", "NULL"}}, {}) &&
-      CopyRows("POZYCJA_DOKUMENTU_MAGAZYNOWEGO", "ID_DOK_HANDLOWEGO", source,
-               {{"ID_DOK_MAGAZYNOWEGO", newStock}, {"ID_DOK_HANDLOWEGO", newId}}, {"ID_POZ_DOK_MAG"}) &&
-      CopyRows("INTER_DOKH_VAT", "ID_DOKUMENTU_HANDLOWEGO", source, {{"ID_DOKUMENTU_HANDLOWEGO", newId}}, {});
-  if (!copied) {
-    std::cerr << FileError() << "\n";
-    return 0;
-  }
-  return transaction.Commit() ? id : 0;
-}
-
 // kvprinterd on a free loopback port, for as long as this lives.
 class PrinterDaemon {
  public:
@@ -164,7 +100,7 @@ int Demo(const HostContext& context, bool remote, const std::vector<std::string>
   int64_t id = FirstId(kUnprintedReceipt);
   if (id == 0) {
     std::string number;
-    id = CopyOfTheFirstReceipt(number);
+    id = FreshCopyOf(hostdb::demo::kReceiptDocumentId, false, number);
     if (id == 0) {
       std::cerr << "Every demo receipt has been printed and no fresh copy could be made.\n";
       CloseHost();

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   kv::host::AddScanCommand(app, context);
   kv::host::AddSelectCommand(app, context);
   kv::host::AddRunCommand(app, context);
+  kv::host::AddSellCommand(app, context);
+  kv::host::AddPosCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

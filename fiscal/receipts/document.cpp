@@ -36,6 +36,8 @@ SalesDocument CurrentDocument() {
   d.gross = Money(r, "WARTOSC_BRUTTO", 4);
   d.cashPaid = Money(r, "ZAPLACONO_GOTOWKA", 4);
   d.contractor = r.GetReal("ID_KONTRAHENTA");
+  d.payer = r.GetReal("ID_PLATNIKA");
+  d.discount = Money(r, "RABAT_KWOTA", 2);
   d.pricingBasis = r.Get("LICZONY_OD");
   d.kind = Byte(r, "RODZAJ_DOKUMENTU");
   d.advance = r.GetReal("WARTOSC_ZALICZKI");

@@ -25,6 +25,8 @@ struct SalesDocument {
   Decimal gross;                 // WARTOSC_BRUTTO, 4 places
   Decimal cashPaid;              // ZAPLACONO_GOTOWKA, 4 places
   double contractor = 0;         // ID_KONTRAHENTA
+  double payer = 0;              // ID_PLATNIKA
+  Decimal discount;              // RABAT_KWOTA, 2 places; negative a discount
   std::string pricingBasis;      // LICZONY_OD as stored
   uint8_t kind = 0;              // RODZAJ_DOKUMENTU: 0 ordinary, 1 unregistered, 2 non-turnover, 3 advance
   double advance = 0;            // WARTOSC_ZALICZKI

@@ -2,6 +2,7 @@
 // The payment of a receipt: the silent payment SumDocForBill, and the totals of the bill with
 // the amounts of each payment form.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/fprn_records.h"
@@ -27,5 +28,31 @@ struct PaymentResult {
 BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
                                     Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
                                     const std::string& receiptNumber);
+
+// What the cashier settled in the end-of-bill window of the document being issued.
+struct IssuedPayment {
+  Decimal due;
+  Decimal paid;  // cash and card
+  Decimal change;
+  Decimal card;
+};
+
+// The totals of the document being issued, with what they change in the document.
+struct IssuedBill {
+  BILL_TOTAL total{};
+  std::optional<Decimal> cashPaid;  // ZAPLACONO_GOTOWKA after a card payment
+  double payer = 0;                 // ID_PLATNIKA
+};
+
+// The totals, payment lines, payer and discount of the document being issued (the buffer as
+// the window left it): the due from the window, the gross value from the document, the card
+// amount the cashier entered. A form holding "karta" is paid as a card and printed as
+// "karta kredytowa". Throws DecimalOverflow for an amount beyond range.
+IssuedBill BuildIssuedBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
+                                const IssuedPayment& payment);
+
+// Writes the payer and the cash paid into the thread's DOKUMENT_HANDLOWY buffer, for the
+// approval to store.
+void WriteIssuedPayment(const IssuedBill& bill);
 
 }  // namespace kv::receipt

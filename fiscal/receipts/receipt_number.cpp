@@ -8,18 +8,27 @@
 namespace kv::receipt {
 namespace {
 
-// Gives the document its receipt number by its type's rule and reads it back.
-bool NumberTheDocument(const SalesDocument& doc) {
-  const std::string signature =
-      FUNCSQL("select sygnatura from typ_dokumentu_handlowego where id_typu=" + SqlLiteral(doc.typeId));
-  const std::string statement =
-      Trim(signature) == "PR"
-          ? "update dokument_handlowy set numer_paragonu=numer where id_dokumentu_handlowego=" + SqlLiteral(doc.id)
-          : "CALL PQ_NadajNumerParagonu(" + SqlLiteral(doc.id) + ")";
+bool CopiesTheNumber(const SalesDocument& doc) {
+  return Trim(FUNCSQL("select sygnatura from typ_dokumentu_handlowego where id_typu=" + SqlLiteral(doc.typeId))) ==
+         "PR";
+}
+
+std::string ProcedureSql(const SalesDocument& doc) { return "CALL PQ_NadajNumerParagonu(" + SqlLiteral(doc.id) + ")"; }
+
+bool Send(const std::string& statement) {
   const bool failed = EXECSQL(statement) != kErrNoError;
   if (failed) ShowDatabaseError();
   CLOSESQL();
-  if (failed) return false;
+  return !failed;
+}
+
+// Gives the document its receipt number by its type's rule and reads it back.
+bool NumberTheDocument(const SalesDocument& doc) {
+  const std::string statement =
+      CopiesTheNumber(doc)
+          ? "update dokument_handlowy set numer_paragonu=numer where id_dokumentu_handlowego=" + SqlLiteral(doc.id)
+          : ProcedureSql(doc);
+  if (!Send(statement)) return false;
   if (!FetchDocument(doc.id)) {
     ShowDatabaseError();
     return false;
@@ -43,6 +52,12 @@ std::optional<std::string> AssignReceiptNumber(const FPrnClass& device) {
   const std::string& number =
       doc.receiptNumber.empty() || device.PrintsInvoiceNumber() == 1 ? doc.number : doc.receiptNumber;
   return CutUtf8(number, kMaxReceiptNumberChars);
+}
+
+bool NumberIssuedDocument(const SalesDocument& doc) {
+  return Send(CopiesTheNumber(doc) ? "Update dokument_handlowy set numer_paragonu=numer where id_dokumentu_handlowego=" +
+                                         SqlLiteral(doc.id)
+                                   : ProcedureSql(doc));
 }
 
 }  // namespace kv::receipt

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fiscal/device/fprn_class.h"
+#include "fiscal/receipts/document.h"
 
 namespace kv::receipt {
 
@@ -15,5 +16,10 @@ inline constexpr std::size_t kMaxReceiptNumberChars = 31;
 // at once, outside any transaction, so an aborted print keeps it. nullopt: refused or failed
 // (the reason shown).
 std::optional<std::string> AssignReceiptNumber(const FPrnClass& device);
+
+// The receipt number of the document being issued, once it is approved: the document number
+// for a type of signature "PR", else the host's procedure. Its failure is shown (false); the
+// buffer is not read again.
+bool NumberIssuedDocument(const SalesDocument& doc);
 
 }  // namespace kv::receipt

@@ -9,9 +9,10 @@
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
-#include "devices/exchange/selection.h"
 #include "fiscal/device/fprn_default.h"
 #include "fiscal/jobs/fprn_jobs.h"
+#include "fiscal/receipts/bill_end.h"
+#include "fiscal/receipts/bill_items.h"
 #include "fiscal/receipts/binding.h"
 #include "fiscal/receipts/buyer_header.h"
 #include "fiscal/receipts/document.h"
@@ -124,46 +125,25 @@ class DocBillWorker {
     if (count > 0)
       read = WithinAmountRange([&] { return (advanceMode_ ? ReadAdvanceItems(count) : ReadPositions(count)) && TotalsInRange(doc_, sums_); });
     CLOSESQL();
-    if (!read) return false;
-    if (offered_ > kBillCapacity) {
-      MSG_OSTRZEZENIE(kTooManyItemsText);
-      return false;
-    }
-    return true;
-  }
-
-  // The next row of the open selection; false after its failure was shown.
-  static bool NextRow() {
-    NextVaxRow();
-    if (ErrorCode() == kErrNoError) return true;
-    ShowDatabaseError();
-    return false;
+    return read && WithinBillCapacity(offered_);
   }
 
   // False when a position cannot be fiscalized (shown); a failed read ends the rows.
   bool ReadPositions(int32_t count) {
-    PositionConverter converter(device_, POBIERZPARAMKONF("DrukIdentyfNaParag", "s"), marked_,
-                                doc_.specialRate == 1);
-    EXECSQL(PositionsSql(id_, false));  // a failure is told by the first row's read
-    for (int32_t i = 0; i < count && NextRow(); ++i) {
-      const PositionRow row = ReadPositionRow(SelectionRow{});
-      if (!HasUnitFactor(row)) {
-        MSG_OSTRZEZENIE(ZeroUnitFactorText(row.NAZWA));
-        return false;
-      }
-      if (!converter.Convert(row, bill_)) return false;  // refused, shown
-    }
-    sums_ = converter.Sums();
-    prepaid_ = converter.PrepaidTexts();
-    offered_ = converter.ItemsOffered();
-    lastRabat2_ = converter.LastRabat2();
+    const ItemRules rules{POBIERZPARAMKONF("DrukIdentyfNaParag", "s"), marked_, doc_.specialRate == 1};
+    ItemsRead read;
+    if (!ReadPositionItems(device_, id_, count, rules, bill_, read)) return false;
+    sums_ = read.sums;
+    prepaid_ = read.prepaid;
+    offered_ = read.offered;
+    lastRabat2_ = read.lastRabat2;
     return true;
   }
 
   bool ReadAdvanceItems(int32_t count) {
     if (settlement_ && device_.M_LADVINVOICEPAYMENT != 1) settlement_ = false;
     EXECSQL(PositionsSql(id_, true));  // a failure is told by the first row's read
-    for (int32_t i = 0; i < count && NextRow(); ++i) {
+    for (int32_t i = 0; i < count && NextPositionRow(); ++i) {
       const ResultFile& vax = VAX();
       const std::string code = Trim(vax.Column(1));
       const Decimal netto = NumberColumn(vax.Column(2), Decimal::kPlaces);
@@ -194,13 +174,7 @@ class DocBillWorker {
     return true;
   }
 
-  bool PrintItems() {
-    if (FPrnDoPrintItems(device_, bill_) == 1) return true;
-    MSG_OSTRZEZENIE(std::string(kPrinterErrorText) + "|" + device_.ErrMsg() + ".");
-    // A refused open leaves the bill that was open (another desk's on a shared printer) alone.
-    if (device_.Error() != FPrnErrorCode::kBillOpen) CancelOpenBill();
-    return false;
-  }
+  bool PrintItems() { return PrintItemsOrCancel(device_, bill_); }
 
   bool TakePayment() {
     double due = ReceiptDue(doc_, sums_, advanceMode_, marked_).ToDouble();
@@ -220,31 +194,15 @@ class DocBillWorker {
   bool EndBill() {
     const BILL_TOTAL totals =
         BuildBillTotal(doc_, device_, sums_, lastRabat2_, payment_, advanceMode_, marked_, receiptNumber_);
-    if (!RecordTheEnd()) return false;
-    if (FPrnDoEndBill(device_, totals) == 1) return true;
-    switch (OutcomeAfterFailedEnd(device_, closedBefore_)) {
-      case ReceiptOutcome::Printed: return true;
-      case ReceiptOutcome::NotPrinted:  // our bill, if it was open, is cancelled by the probe
+    switch (EndBillOnce(device_, closedBefore_, receiptNumber_, trail_, [&] { return FPrnDoEndBill(device_, totals); })) {
+      case BillEnd::Ended:
+      case BillEnd::Printed: return true;
+      case BillEnd::NotPrinted:  // our bill, if it was open, is cancelled by the probe
         MSG_OSTRZEZENIE(kPrinterErrorText);
         return false;
-      case ReceiptOutcome::Unknown:
-        trail_.Mark(RecordStage::Unknown);
-        MSG_OSTRZEZENIE(kMayHavePrintedText);
-        return false;
+      case BillEnd::Unknown: MSG_OSTRZEZENIE(kMayHavePrintedText); return false;
+      case BillEnd::NotRecorded: return false;
     }
-    return false;
-  }
-
-  // Before the end of the bill is sent, the record holds what a reconcile needs to tell
-  // whether it printed; without that record the bill is not ended.
-  bool RecordTheEnd() {
-    trail_.entry.printer = DefaultFPrnId();
-    trail_.entry.counterBefore = closedBefore_;
-    trail_.entry.receiptNumber = receiptNumber_;
-    trail_.entry.shared = PrinterShared(device_);
-    if (trail_.Mark(RecordStage::Ending)) return true;
-    MSG_OSTRZEZENIE(kRecordFailedText);
-    CancelOpenBill();
     return false;
   }
 
@@ -255,10 +213,6 @@ class DocBillWorker {
     Finish();
     return true;
   }
-
-  // A job that failed may leave our bill open on the printer; the next receipt could not open
-  // one. Cancelling a bill that is not open is refused by the printer, which does no harm.
-  void CancelOpenBill() { FPrnDoCancelBill(device_); }
 
   int32_t window_;
   DocumentId id_;

@@ -18,4 +18,29 @@ bool WriteBackReceipt(const SalesDocument& doc) {
   return !failed;
 }
 
+namespace {
+
+bool Send(const std::string& statement) {
+  const bool failed = EXECSQL(statement) != kErrNoError;
+  if (failed) ShowDatabaseError();
+  CLOSESQL();
+  return !failed;
+}
+
+}  // namespace
+
+bool SetFiscalFlag(DocumentId documentId) {
+  return Send("update dokument_handlowy set FISKALNY_OK = 1 where id_dokumentu_handlowego=" + SqlLiteral(documentId));
+}
+
+bool ResetFiscalFlag(DocumentId documentId) {
+  return Send("update dokument_handlowy set FISKALNY_OK=0 where id_dokumentu_handlowego=" + SqlLiteral(documentId));
+}
+
+bool LockPrintedDocument(DocumentId documentId) {
+  const char* locked = POBIERZPARAMKONF("BlokDokHanPoDruk", "s") == "Tak" ? "1" : "0";
+  return Send(std::string("Update dokument_handlowy set dok_zablokowany=") + locked +
+              "  where id_dokumentu_handlowego=" + SqlLiteral(documentId));
+}
+
 }  // namespace kv::receipt

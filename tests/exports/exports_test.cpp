@@ -91,7 +91,8 @@ const ExportList kLists[] = {
       "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
       "kv::scan::DeviceConnectionText*", "kv::scan::AtThreadEnd*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL", "XPRINTFISCALPAYBACK", "AUTHORIZATIONCELTO",
-      "OPENDRAWER", "ISDEFAULTFPRN", "TELZORSETHWND"}, {}},
+      "OPENDRAWER", "ISDEFAULTFPRN", "TELZORSETHWND", "PRINTFISCALBILL", "XPOS_PRINTITEM", "XPOS_ENDBILL",
+      "XPOS_CANCELBILL"}, {}},
 };
 
 bool Matches(const std::string& pattern, const std::string& name) {

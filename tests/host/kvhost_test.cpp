@@ -38,14 +38,14 @@ class Kvhost : public ::testing::Test {
   }
 
   // Runs kvhost with the arguments; the environment keeps it away from the user's own folders.
-  Outcome Run(std::vector<std::string> args, const std::string& input = {}) {
+  Outcome Run(std::vector<std::string> args, const std::string& input = {}, std::vector<std::string> env = {}) {
     args.insert(args.begin(), {"--db", db_});
     const std::string output = dir_ + "/output.txt";
     const std::string inputFile = input.empty() ? std::string() : dir_ + "/input.txt";
     if (!input.empty()) std::ofstream(inputFile) << input;
     Outcome o;
-    o.exit = kv::testing::KvhostProcess(KVHOST_PATH, std::move(args), {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"}, output,
-                                            inputFile)
+    env.insert(env.end(), {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"});
+    o.exit = kv::testing::KvhostProcess(KVHOST_PATH, std::move(args), env, output, inputFile)
                  .Wait();
     o.out = Read(output);
     return o;
@@ -402,6 +402,75 @@ TEST_F(Kvhost, RunCallsTheDefaultPrinterExports) {
   };
   for (const Case& c : switchedOff) check(c);
   EXPECT_TRUE(Has(Run({"run", "--help"}).out, "XPRINTFISCALPAYBACK   LONG, REAL -> LONG"));
+}
+
+// ---- kvhost sell and pos: the document being issued
+
+TEST_F(Kvhost, SellApprovesAndPrintsTheDocumentBeingIssued) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome o = Run({"sell", "11"});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "window \"Zatwierdzenie paragonu\" (DlgFPrnXExtEndBill)")) << o.out;
+  EXPECT_TRUE(Has(o.out, "Kaucje zwrócone")) << "the crate taken back";
+  for (const char* line : {"== FISKALNY_OK: 1\n", "== ZATWIERDZONY: 1\n", "== DOK_ZABLOKOWANY: 1\n",
+                           "== Cash paid: 11.94\n", "== Paid in other currencies: none\n",
+                           "== PRINTFISCALBILL answered 1\n"})
+    EXPECT_TRUE(Has(o.out, line)) << line << o.out;
+  EXPECT_TRUE(Has(o.out, "== NUMER: PA/")) << "the approval numbered it";
+}
+
+TEST_F(Kvhost, SellFreshPrintsAnUnapprovedCopyEachTime) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome first = Run({"sell", "7", "--fresh"});
+  const Outcome second = Run({"sell", "7", "--fresh"});
+  EXPECT_EQ(first.exit, 0) << first.out;
+  EXPECT_EQ(second.exit, 0) << second.out;
+  EXPECT_TRUE(Has(first.out, "A fresh unapproved copy of document 7: 13")) << first.out;
+  EXPECT_TRUE(Has(second.out, "A fresh unapproved copy of document 7: 14")) << second.out;
+  EXPECT_TRUE(Has(Sql("select FISKALNY_OK || ZATWIERDZONY from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 7"),
+                  "00"))
+      << "the document copied stays as it was";
+}
+
+TEST_F(Kvhost, SellOnTheTerminalWorkstationPaysBeforeAnythingIsPrinted) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome o = Run({"sell", "11"}, {}, {"CLIENTNAME=KASA3"});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "(DlgCELTOEndBill)")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== PRINTFISCALBILL answered 1\n"));
+}
+
+TEST_F(Kvhost, PosPrintsEveryPositionThenEnds) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome o = Run({"pos", "12"});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  for (const char* line : {"== XPOS_PRINTITEM(item 1, first 1) answered 1\n", "== XPOS_PRINTITEM(item 2, first 0) answered 1\n",
+                           "== XPOS_PRINTITEM(item 3, first 0) answered 1\n", "== XPOS_ENDBILL answered 1\n",
+                           "== FISKALNY_OK: 1\n", "== Payer: 4\n", "== Cash paid: 0\n"})
+    EXPECT_TRUE(Has(o.out, line)) << line << o.out;
+  EXPECT_TRUE(Has(o.out, "Karta                              32,14")) << o.out;
+}
+
+TEST_F(Kvhost, PosStepsEndingInACancel) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string steps = dir_ + "/steps.txt";
+  std::ofstream(steps) << "item 2\n# the customer changed his mind\nitem 1\ncancel\n";
+  const Outcome o = Run({"pos", "12", "--steps", steps});
+  EXPECT_EQ(o.exit, 1) << o.out;
+  EXPECT_TRUE(Has(o.out, "== XPOS_PRINTITEM(item 2, first 1) answered 1\n")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== XPOS_PRINTITEM(item 1, first 0) answered 1\n"));
+  EXPECT_TRUE(Has(o.out, "== XPOS_CANCELBILL answered 0\n"));
+  EXPECT_TRUE(Has(o.out, "== FISKALNY_OK: 0\n"));
+  EXPECT_TRUE(Has(o.out, "== ZATWIERDZONY: 0\n"));
+  EXPECT_TRUE(Has(o.out, "ANULOWANY")) << o.out;
+}
+
+TEST_F(Kvhost, PosRefusesAStepItDoesNotKnow) {
+  const std::string steps = dir_ + "/steps.txt";
+  std::ofstream(steps) << "item 1\nitem two\n";
+  const Outcome o = Run({"pos", "12", "--steps", steps});
+  EXPECT_EQ(o.exit, 2) << o.out;
+  EXPECT_TRUE(Has(o.out, "line 2: not a step: item two")) << o.out;
 }
 
 }  // namespace

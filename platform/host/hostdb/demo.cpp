@@ -896,6 +896,20 @@ class DemoBuilder {
     numbered.positions = {{13, 1}, {3, 2}};
     WriteDocument(numbered);
 
+    // Documents being issued at the till: bottles in a crate sold and a crate taken back, and a
+    // sale paid by card.
+    Document bottles(kIssuedDepositReceiptId, kReceiptTypeId, "", 0, kRetailContractorId, "gotówka");
+    bottles.approved = false;
+    Position crateBack(10, 1);
+    crateBack.kind = 'P';
+    bottles.positions = {{8, 6}, {9, 6}, crateBack};
+    WriteDocument(bottles);
+
+    Document card(kIssuedCardReceiptId, kReceiptTypeId, "", 0, kRetailContractorId, "karta kredytowa");
+    card.approved = false;
+    card.positions = {{3, 2}, {6, 1}, {7, 3}};
+    WriteDocument(card);
+
     const char* counters[][2] = {{"NUMER/1/0/", "5"}, {"NUMER/3/0/", "1"}, {"NUMER/4/0/", "1"}};
     for (const auto& c : counters)
       script_.Insert("LICZNIK", "NAZWA, WARTOSC", Tuple(std::string(c[0]) + year_, std::stoll(c[1])));

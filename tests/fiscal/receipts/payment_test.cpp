@@ -113,6 +113,67 @@ TEST(Totals, DepositsAndTheDocumentDiscount) {
   EXPECT_EQ(t.NMODE, 0u);
 }
 
+// ---- the totals of the document being issued: the card as the cashier entered it
+
+struct IssuedCase {
+  const char* name;
+  const char* form;
+  uint32_t printerType;
+  const char* due;
+  const char* paid;
+  const char* change;
+  const char* card;
+  ReceiptSums sums;
+  double total, xtotal, cash, cardPaid, check, coupon;
+  const char* cashPaid;  // the document's afterwards; nullptr: not written
+  const char* printedForm;
+};
+
+std::ostream& operator<<(std::ostream& os, const IssuedCase& c) { return os << c.name; }
+
+const IssuedCase kIssuedCases[] = {
+    {"CashWithChange", "gotówka", 202, "50", "60", "10", "0", {}, 50, 50, 60, 0, 0, 0, nullptr, "gotówka"},
+    {"DepositsTakenAndReturned", "gotówka", 202, "50", "50", "0", "0", {{}, {}, D("10.00"), D("2.00")}, 42, 42, 50, 0,
+     0, 0, nullptr, "gotówka"},
+    {"CardAndTheRestInCash", "karta kredytowa", 202, "50", "50", "0", "30", {}, 50, 50, 20, 30, 0, 0, "20",
+     "karta kredytowa"},
+    {"CardWithCashAndChange", "karta kredytowa", 202, "50", "60", "5", "30", {}, 50, 50, 30, 30, 0, 0, "25",
+     "karta kredytowa"},
+    {"CardAlone", "karta kredytowa", 202, "50", "50", "0", "50", {}, 50, 50, 0, 50, 0, 0, "0", "karta kredytowa"},
+    {"AnyCardIsACreditCard", "karta płatnicza", 202, "50", "50", "0", "50", {}, 50, 50, 0, 50, 0, 0, "0",
+     "karta kredytowa"},
+    {"TransferAsACard", "przelew", 204, "50", "50", "0", "50", {}, 50, 50, 0, 50, 0, 0, "0", "przelew"},
+    {"TransferElsewhere", "przelew", 202, "50", "50", "0", "50", {}, 50, 50, 0, 0, 0, 0, nullptr, "przelew"},
+    {"Cheque", "czek", 202, "50", "50", "0", "0", {}, 50, 50, 0, 0, 50, 0, nullptr, "czek"},
+    {"CashCredit", "kredyt gotówkowy", 202, "50", "50", "0", "0", {}, 50, 50, 0, 0, 0, 50, nullptr,
+     "kredyt gotówkowy"},
+};
+
+class IssuedTotals : public testing::ReceiptTest, public ::testing::WithParamInterface<IssuedCase> {};
+
+TEST_P(IssuedTotals, FromTheWindowsPayment) {
+  const IssuedCase& c = GetParam();
+  receipt::SalesDocument doc = Doc(c.form, c.due);
+  doc.contractor = 1;
+  const receipt::IssuedBill b = receipt::BuildIssuedBillTotal(doc, Printer(c.printerType), c.sums,
+                                                              {D(c.due), D(c.paid), D(c.change), D(c.card)});
+  EXPECT_EQ(b.total.NTOTAL, c.total);
+  EXPECT_EQ(b.total.NXTOTAL, c.xtotal);
+  EXPECT_EQ(b.total.NCASH, c.cash);
+  EXPECT_EQ(b.total.NCARD, c.cardPaid);
+  EXPECT_EQ(b.total.NCHECK, c.check);
+  EXPECT_EQ(b.total.NCOUPON, c.coupon);
+  EXPECT_EQ(b.total.NCHANGE, D(c.change).ToDouble());
+  EXPECT_EQ(GetCString(b.total.CPAYMENT), c.printedForm);
+  ASSERT_EQ(b.cashPaid.has_value(), c.cashPaid != nullptr);
+  if (c.cashPaid) {
+    EXPECT_EQ(*b.cashPaid, D(c.cashPaid));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, IssuedTotals, ::testing::ValuesIn(kIssuedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the silent payment
 
 class SilentPayment : public testing::ReceiptTest {};
