@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "common/toolkit_list.h"
 #include "platform/toolkit/runtime.h"
@@ -326,6 +328,8 @@ TEST_F(QtTest, ABoxOverADialogIsAnsweredAndTheDialogGoesOn) {
       if (b->text() == "Nie") QTest::mouseClick(b, Qt::LeftButton);
   });
   EXPECT_TRUE(OnGuiUntil([&] { return qt::TopWindowHandle() == dialog; }));
+  // The GUI may show the dialog on top before the procedure's thread has taken the answer.
+  for (int i = 0; i < 500 && answer.load() == -1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(answer.load(), 2);
   OnGui([&] { QTest::keyClick(qt::WindowWidget(dialog), Qt::Key_Escape); });
   procedure.Join();
