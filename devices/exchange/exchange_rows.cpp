@@ -22,17 +22,6 @@ std::string ArticleColumns(const std::string& price) {
          "cast(a.ECR_LAST_MODIFIED as int)+36163 last_modified";
 }
 
-const char* const kBarcodeSubquery =
-    "(select ak.id_artykulu, kk.kod_kreskowy, kk.dom_ilosc from artykul ak left outer join kod_kreskowy kk on "
-    "(ak.id_artykulu=kk.id_artykulu)) kkk";
-const char* const kBarcodeColumn = "case when kkk.KOD_KRESKOWY IS NULL then '' else kkk.KOD_KRESKOWY end KOD_KRESKOWY";
-
-std::string ReferenceUnits(const std::string& warehouse) {
-  return "(select art.id_artykulu, j.nazwa, j.skrot, j.przelicznik, art.id_jednostki_ref from artykul art left "
-         "outer join jednostka j ON art.id_jednostki_ref = j.id_jednostki where art.ID_MAGAZYNU " + warehouse +
-         ") jed_ref";
-}
-
 std::string LabelColumns(const LabelMember& m, bool goods) {
   std::string c = "a.ID_ARTYKULU, a.NAZWA, a.PLU, ";
   c += m.perBarcode ? kBarcodeColumn : "a.KOD_KRESKOWY";
@@ -79,7 +68,19 @@ std::vector<std::size_t> CharacterStarts(std::string_view text) {
   return starts;
 }
 
-// Columns 1 to 6, alike in the article and the label row: id, name, PLU, barcode, kind, VAT.
+}  // namespace
+
+const char* const kBarcodeSubquery =
+    "(select ak.id_artykulu, kk.kod_kreskowy, kk.dom_ilosc from artykul ak left outer join kod_kreskowy kk on "
+    "(ak.id_artykulu=kk.id_artykulu)) kkk";
+const char* const kBarcodeColumn = "case when kkk.KOD_KRESKOWY IS NULL then '' else kkk.KOD_KRESKOWY end KOD_KRESKOWY";
+
+std::string ReferenceUnits(const std::string& warehouse) {
+  return "(select art.id_artykulu, j.nazwa, j.skrot, j.przelicznik, art.id_jednostki_ref from artykul art left "
+         "outer join jednostka j ON art.id_jednostki_ref = j.id_jednostki where art.ID_MAGAZYNU " + warehouse +
+         ") jed_ref";
+}
+
 void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   art.NID_ART = row.Ulong(1);
   row.CString(2, plu.CNAME);
@@ -89,8 +90,6 @@ void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   row.CString(6, art.CVAT_SPRZ);
   plu.NVAT = VatSymbolRate(row.Text(6));
 }
-
-}  // namespace
 
 std::string UnitRule() {
   return "((j.id_jednostki=a.id_jednostki and isnull( a.id_jednostki_sprz, 0) = 0) or "
@@ -109,6 +108,12 @@ std::string UserLiteral() { return SqlLiteral(Glo().ID_UZYTKOWNIKA); }
 std::string MarkedArticlesOfWarehouse() {
   return "from artykul where (id_artykulu in (select id from zaznaczone where (uzycie = 305 and id_sesji = " +
          UserLiteral() + ")) and ID_MAGAZYNU = " + WarehouseLiteral() + ")";
+}
+
+std::string MarkedArticleCards() {
+  return "(select ax.id_artykulu idart,sum(1) ilosc from artykul ax, zaznaczone z where ax.id_artykulu=z.id and "
+         "ax.id_magazynu=" + WarehouseLiteral() + " and z.uzycie=102 and z.id_sesji=" + UserLiteral() +
+         " group by ax.id_artykulu ) t";
 }
 
 int32_t MarkedArticleCount() {

@@ -36,12 +36,24 @@ std::string UserLiteral();
 // message.
 std::string MarkedArticlesOfWarehouse();  // "from artykul where (...)"
 int32_t MarkedArticleCount();
+// The user's marked article cards of the current warehouse, as t (idart, ilosc).
+std::string MarkedArticleCards();
 
 // Today as a host day number (local date).
 int32_t HostToday();
 
 // 1 for the packaging kind, else 0 (the host's texts compare blind to trailing blanks).
 uint32_t PackagingFlag(std::string_view kind);
+
+// Each barcode row of an article (one row without a barcode when it has none), as kkk, and its
+// barcode column; the reference unit of each article of the warehouse ("= 1", "<> 0"), as jed_ref.
+extern const char* const kBarcodeSubquery;
+extern const char* const kBarcodeColumn;
+std::string ReferenceUnits(const std::string& warehouse);
+
+// Columns 1 to 6, alike in the article, label and collector rows: id, name, PLU, barcode, kind,
+// VAT.
+void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
 
 // ---- the article row: ART_SELECTMARK, ART_SELECTALL, ART_SELECTPLU, ART_FINDNAME ----
 

@@ -105,6 +105,7 @@ class ExchangeTest : public DeviceDbTest {
   }
 
   std::vector<tk::BoxRecord> ToolkitBoxes() const { return session_.Boxes(); }
+  tk::Session& Toolkit() { return session_; }
 
  private:
   tk::Session session_;
