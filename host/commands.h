@@ -15,6 +15,7 @@ void AddReceiptCommand(CLI::App& app, HostContext& context);    // receipt
 void AddScanCommand(CLI::App& app, HostContext& context);       // scan
 void AddSelectCommand(CLI::App& app, HostContext& context);     // select
 void AddRunCommand(CLI::App& app, HostContext& context);        // run
+void AddImportCommand(CLI::App& app, HostContext& context);     // import
 
 // Runs one statement through the host runtime and prints its rows tab-separated under a
 // header line; a failure prints the database's text. Returns the exit code.

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   kv::host::AddScanCommand(app, context);
   kv::host::AddSelectCommand(app, context);
   kv::host::AddRunCommand(app, context);
+  kv::host::AddImportCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }
