@@ -1,6 +1,5 @@
 #include "devices/exchange/exchange_collectors.h"
 
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -174,21 +173,7 @@ std::string CollectorMarkQuery() {
 
 void ReadCollectorMarkRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   ReadLeadingColumns(row, art, plu);
-  art.NID_KAT = row.Ulong(7);
-  art.NID_CENY = row.Ulong(8);
-  art.NID_JED_SPRZ = row.Ulong(9);
-  art.NID_JED = row.Ulong(10);
-  art.NPURCHASEPRICE = row.Real(11);
-  plu.NPRICE = plu.LPACK == 1 ? row.Real(11) : row.Real(12);
-  row.CString(13, plu.CUNIT);
-  plu.NFLOAT = row.Ulong(14);
-  art.NJED_PRZEL = row.Real(15);
-  plu.NDEPT = row.Ulong(16);
-  const std::array<std::string, 8> lines = SplitDescriptionLines(row.Text(18));
-  char* const fields[8] = {plu.CDESCLINE1, plu.CDESCLINE2, plu.CDESCLINE3, plu.CDESCLINE4,
-                           plu.CDESCLINE5, plu.CDESCLINE6, plu.CDESCLINE7, plu.CDESCLINE8};
-  for (std::size_t i = 0; i < lines.size(); ++i) PutCString(fields[i], sizeof plu.CDESCLINE1, lines[i]);
-  art.NQUANTITY = row.Real(19);
+  ReadArticleColumns7To19(row, art, plu);
   plu.NTARA = row.Real(20);
   art.NID_KODK = 0;
   plu.NINDEXVAT = 0;

@@ -99,17 +99,7 @@ void ReadContractorRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint
   // stand where an article row has its kind and VAT symbol, say nothing of either.
   plu.LPACK = 0;
   plu.NVAT = 0;
-  art.NID_KODK = 0;
-  art.NID_KAT = 0;
-  art.NID_CENY = 0;
-  art.NID_JED_SPRZ = 0;
-  art.NID_JED = 0;
-  plu.NINDEXVAT = 0;
-  plu.NUNIT = 0;
-  plu.NDEPT = 0;
-  plu.LBLOCK = 0;
-  plu.NBASEQ = 0;
-  PutCString(plu.CBINDPLU, "");
+  ClearIdsAndDeviceFields(art, plu);
   PutCString(plu.CDATE, BestBeforeText(""));
 }
 

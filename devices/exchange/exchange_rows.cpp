@@ -156,6 +156,16 @@ std::string ArticleRowQuery(const ArticleMember& m) {
 
 void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   ReadLeadingColumns(row, art, plu);
+  ReadArticleColumns7To19(row, art, plu);
+  art.NLASTMODDATE = row.Ulong(20);
+  art.NID_KODK = 0;
+  plu.NINDEXVAT = 0;
+  plu.NUNIT = 0;
+  plu.LBLOCK = 0;
+  art.NLASTPGMDATE = 0;
+}
+
+void ReadArticleColumns7To19(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   art.NID_KAT = row.Ulong(7);
   art.NID_CENY = row.Ulong(8);
   art.NID_JED_SPRZ = row.Ulong(9);
@@ -171,12 +181,6 @@ void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
                            plu.CDESCLINE5, plu.CDESCLINE6, plu.CDESCLINE7, plu.CDESCLINE8};
   for (std::size_t i = 0; i < lines.size(); ++i) PutCString(fields[i], sizeof plu.CDESCLINE1, lines[i]);
   art.NQUANTITY = row.Real(19);
-  art.NLASTMODDATE = row.Ulong(20);
-  art.NID_KODK = 0;
-  plu.NINDEXVAT = 0;
-  plu.NUNIT = 0;
-  plu.LBLOCK = 0;
-  art.NLASTPGMDATE = 0;
 }
 
 std::array<std::string, 8> SplitDescriptionLines(std::string_view text) {
@@ -266,6 +270,10 @@ void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t*
   art.NQUANTITY = quantity;
   row.CString(19, art.CINDEKS_HAN);
   row.CString(20, art.CINDEKS_KAT);
+  ClearIdsAndDeviceFields(art, plu);
+}
+
+void ClearIdsAndDeviceFields(ART_PLU& art, ECR_PLU& plu) {
   art.NID_KODK = 0;
   art.NID_KAT = 0;
   art.NID_CENY = 0;

@@ -72,6 +72,9 @@ std::string ArticleRowQuery(const ArticleMember& member);
 
 // Copies an article row into the records (and the constants the reader stores).
 void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
+// Columns 7 to 19 of an article row, alike in the collector's rows of marked articles: the ids,
+// prices, unit, department, description lines and stock.
+void ReadArticleColumns7To19(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
 
 // The eight description lines of a text: at most 24 characters each, a CR LF within them
 // ending a line early; the rest is dropped.
@@ -113,6 +116,10 @@ std::string FirstLabelRow(std::string_view q);
 
 // Copies a label row into the records; count, when given, receives the label count.
 void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count);
+
+// What a label row (and a contractor row) stores for the ids and the device's own fields: 0,
+// and an empty bound PLU.
+void ClearIdsAndDeviceFields(ART_PLU& art, ECR_PLU& plu);
 
 // The label count of column 18: its whole part; none for a negative value.
 uint32_t LabelCount(double quantity);

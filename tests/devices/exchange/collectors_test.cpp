@@ -31,15 +31,6 @@ class CollectorsTest : public testing::ExchangeTest {
     ExchangeTest::TearDown();
   }
 
-  // The dates of the fixture by their offsets, so that the goldens hold for any day.
-  std::string NamedDays(std::string text) const {
-    for (int offset : {30, 12}) {
-      const std::string date = exchange::BestBeforeText(Day(offset));
-      for (std::size_t at; (at = text.find(date)) != std::string::npos;)
-        text.replace(at, date.size(), "{D+" + std::to_string(offset) + "}");
-    }
-    return text;
-  }
 
   // Reads every row a select answers with the reader, then one more: one warning, records
   // untouched.
