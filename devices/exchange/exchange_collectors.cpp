@@ -123,13 +123,7 @@ std::string DocumentPositions(bool sales) {
 void ReadCollectorRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t& quantity) {
   ReadLeadingColumns(row, art, plu);
   row.CString(7, plu.CBINDPLU);
-  row.CString(8, art.CNR_SERII);
-  row.CString(9, art.CKOD_EGZ);
-  PutCString(plu.CDATE, BestBeforeText(row.Text(10)));
-  art.NPURCHASEPRICE = row.Real(11);
-  plu.NPRICE = plu.LPACK == 1 ? row.Real(11) : row.Real(12);
-  row.CString(13, plu.CUNIT);
-  plu.NFLOAT = row.Ulong(14);
+  ReadLabelColumns8To14(row, art, plu);
   plu.NBASEQ = row.Ulong(15);
   row.CString(16, art.CPRICE_UNIT);
   row.CString(17, art.CNAZWA2);

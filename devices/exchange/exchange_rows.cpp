@@ -252,9 +252,7 @@ uint32_t LabelCount(double quantity) {
   return static_cast<uint32_t>(std::trunc(quantity));
 }
 
-void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count) {
-  ReadLeadingColumns(row, art, plu);
-  row.CString(7, art.CNAZWAORG);
+void ReadLabelColumns8To14(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   row.CString(8, art.CNR_SERII);
   row.CString(9, art.CKOD_EGZ);
   PutCString(plu.CDATE, BestBeforeText(row.Text(10)));
@@ -262,6 +260,12 @@ void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t*
   plu.NPRICE = plu.LPACK == 1 ? row.Real(11) : row.Real(12);
   row.CString(13, plu.CUNIT);
   plu.NFLOAT = row.Ulong(14);
+}
+
+void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count) {
+  ReadLeadingColumns(row, art, plu);
+  row.CString(7, art.CNAZWAORG);
+  ReadLabelColumns8To14(row, art, plu);
   art.NJED_PRZEL = row.Real(15);
   row.CString(16, art.CPRICE_UNIT);
   row.CString(17, art.CNAZWA2);

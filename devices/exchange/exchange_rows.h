@@ -114,6 +114,10 @@ std::string LabelRowsByName(std::string_view q);
 // The first row of a label statement, without an order.
 std::string FirstLabelRow(std::string_view q);
 
+// Columns 8 to 14 of a label row, alike in the collector's document rows: series, copy code,
+// best-before date, purchase price, price, unit, divisibility.
+void ReadLabelColumns8To14(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
+
 // Copies a label row into the records; count, when given, receives the label count.
 void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count);
 
