@@ -81,7 +81,25 @@
 //   ART_MARKNEWMODIFID exports/writeback_exports.cpp exchange/exchange_tracking.cpp
 //   ART_MARKLASTMODIFID exports/writeback_exports.cpp exchange/exchange_tracking.cpp
 //
-//   What the article, label and barcode families share: exchange/exchange_rows.h.
+//   KONT_SELECTFROMKART  exports/contractor_exports.cpp  exchange/exchange_contractors.cpp
+//   KONT_SELECTFROMORDER exports/contractor_exports.cpp  exchange/exchange_contractors.cpp
+//   KONT_SELECTFROMDOCM  exports/contractor_exports.cpp  exchange/exchange_contractors.cpp
+//   KONT_SELECTFROMDOCH  exports/contractor_exports.cpp  exchange/exchange_contractors.cpp
+//   KONT_GETITEM         exports/contractor_exports.cpp  exchange/exchange_contractors.cpp
+//   DCOLL_SELECTMARK     exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_SELECTFROMKART exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   XXDCOLL_SELECTFROMKART exports/collector_exports.cpp exchange/exchange_collectors.cpp
+//   DCOLL_SELECTFROMORDER exports/collector_exports.cpp  exchange/exchange_collectors.cpp
+//   DCOLL_SELECTFROMDOCM exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_SELECTFROMDOCH exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_SELECTFROMPROD exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   XDCOLL_GETITEM       exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_GETITEM        exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_GETARTID       exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//   DCOLL_ISART          exports/collector_exports.cpp   exchange/exchange_collectors.cpp
+//
+//   What the article, label, barcode and collector families share: exchange/exchange_rows.h.
+//   The fields the contractor and collector readers write: exchange/exchange_party_fields.h.
 //
 // C++ pieces every window of both libraries shares, exported for kvfprn (kvscan.map):
 //
@@ -253,5 +271,36 @@ KV_EXPORT const char* VAT_GETDESC(double rate);
 KV_EXPORT int32_t ART_GETMODIFIDDATE(uint32_t deviceId, kv::ART_PLU* art);
 KV_EXPORT int32_t ART_MARKNEWMODIFID(uint32_t deviceId);
 KV_EXPORT int32_t ART_MARKLASTMODIFID(uint32_t deviceId, uint32_t days);
+
+// ---- contractors: the first argument of a select is not read; delivery 1 adds a delivery
+// address (a row per distinct one), any other value gives the plain rows ----
+
+KV_EXPORT int32_t KONT_SELECTFROMKART(uint32_t unused, uint32_t delivery);
+KV_EXPORT int32_t KONT_SELECTFROMORDER(uint32_t unused, uint32_t delivery);
+KV_EXPORT int32_t KONT_SELECTFROMDOCM(uint32_t unused, uint32_t delivery);
+KV_EXPORT int32_t KONT_SELECTFROMDOCH(uint32_t unused, uint32_t delivery);
+// count receives the row's count (always 0).
+KV_EXPORT int32_t KONT_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu, uint32_t* count);
+
+// ---- data collectors ----
+
+// Rows read with DCOLL_GETITEM.
+KV_EXPORT int32_t DCOLL_SELECTMARK();
+// Label rows read with XART_GETITEM.
+KV_EXPORT int32_t DCOLL_SELECTFROMKART();
+// Rows read with XDCOLL_GETITEM.
+KV_EXPORT int32_t XXDCOLL_SELECTFROMKART();
+KV_EXPORT int32_t DCOLL_SELECTFROMORDER();
+KV_EXPORT int32_t DCOLL_SELECTFROMDOCM();
+KV_EXPORT int32_t DCOLL_SELECTFROMDOCH();
+KV_EXPORT int32_t DCOLL_SELECTFROMPROD();
+// quantity receives the expected quantity's whole part, 0 when it is negative.
+KV_EXPORT int32_t XDCOLL_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu, uint32_t* quantity);
+KV_EXPORT int32_t DCOLL_GETITEM(kv::ART_PLU* art, kv::ECR_PLU* plu);
+// How many articles of the warehouse carry the code in the barcode table; *id one of theirs
+// (untouched when none does).
+KV_EXPORT int32_t DCOLL_GETARTID(const char* code, uint32_t capacity, double* id);
+// The article id of a scanned code, 0 when none; the decoding may rewrite the code in place.
+KV_EXPORT int32_t DCOLL_ISART(char* code, uint32_t capacity);
 
 }  // extern "C"

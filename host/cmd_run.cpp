@@ -20,6 +20,7 @@
 #include "host/host_libraries.h"
 #include "host/host_output.h"
 #include "host/host_receipt.h"
+#include "host/record_json.h"
 #include "host/run_table.h"
 #include "platform/host/hostdb/hostdb.h"
 
@@ -63,6 +64,7 @@ struct Argument {
   ArgKind kind;
   std::vector<char> bytes;
   uint32_t out = 0;
+  double real = 0;
   std::string text;
 };
 
@@ -96,32 +98,12 @@ bool ParseNumber(const std::string& text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool SetField(char* record, const RecordField& field, const std::string& value) {
-  char* at = record + field.offset;
-  switch (field.kind) {
-    case exchange::FieldKind::Ulong: {
-      uint32_t v = 0;
-      if (!ParseNumber(value, v)) return false;
-      std::memcpy(at, &v, sizeof v);
-      return true;
-    }
-    case exchange::FieldKind::Real: {
-      double v = 0;
-      if (!ParseNumber(value, v)) return false;
-      std::memcpy(at, &v, sizeof v);
-      return true;
-    }
-    case exchange::FieldKind::CString:
-      PutCString(at, field.size, value);
-      return true;
-  }
-  return false;
-}
-
-// "FIELD=value;FIELD=value" into a zeroed record; false with the reason.
+// "FIELD=value;FIELD=value", or a JSON object of the fields, into a zeroed record; false with
+// the reason.
 bool FillRecord(Argument& a, const std::string& text, std::string& error) {
   a.bytes.assign(RecordSize(a.kind), 0);
   if (text == "-" || text.empty()) return true;
+  if (text.front() == '{') return FillFromJson(text, {{a.bytes.data(), FieldsOf(a.kind)}}, error);
   std::size_t from = 0;
   while (from <= text.size()) {
     const std::size_t end = std::min(text.find(';', from), text.size());
@@ -133,7 +115,7 @@ bool FillRecord(Argument& a, const std::string& text, std::string& error) {
     const RecordField* field = nullptr;
     for (const RecordField& f : *FieldsOf(a.kind))
       if (name == f.name) field = &f;
-    if (!field || eq == std::string::npos || !SetField(a.bytes.data(), *field, item.substr(eq + 1))) {
+    if (!field || eq == std::string::npos || !SetRecordField(a.bytes.data(), *field, item.substr(eq + 1))) {
       error = std::string("not a field of ") + ArgKindName(a.kind) + " with its value: " + item;
       return false;
     }
@@ -190,6 +172,10 @@ bool ParseArgument(ArgKind kind, const std::string& text, const RunOptions& opti
       if (text != "-" && !ParseNumber(text, a.out)) break;
       slots.emplace_back(static_cast<void*>(&a.out));
       return true;
+    case ArgKind::RealOut:
+      if (text != "-" && !ParseNumber(text, a.real)) break;
+      slots.emplace_back(static_cast<void*>(&a.real));
+      return true;
     default:
       if (!FillRecord(a, text, error)) return false;
       slots.emplace_back(static_cast<void*>(a.bytes.data()));
@@ -210,9 +196,17 @@ std::string FilledFields(const Argument& a) {
   return line.empty() ? "(empty)" : line;
 }
 
+std::string AnswerText(const ExportAnswer& answer, ResultKind kind) {
+  if (kind == ResultKind::Text) return JsonText(answer.text);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", answer.number);
+  return text;
+}
+
 // What an argument by reference holds after the call; empty for one passed by value.
 std::string ByReference(const Argument& a) {
   if (a.kind == ArgKind::UlongOut) return std::to_string(a.out);
+  if (a.kind == ArgKind::RealOut) return AnswerText(ExportAnswer{true, a.real, {}}, ResultKind::Real);
   if (a.kind == ArgKind::TextCap)
     return JsonText(FromCp1250(std::string_view(a.bytes.data(), ::strnlen(a.bytes.data(), a.bytes.size()))));
   if (FieldsOf(a.kind)) return FilledFields(a);
@@ -225,13 +219,6 @@ void TellChosenDevice(std::ostream& out) {
   const RecordBuffer& chosen = ECR().Record();
   out << "== Response: " << GlobalResponse() << "\n";
   out << "== ECR: ID_ECR " << chosen.GetLong("ID_ECR") << ", NAZWA " << JsonText(chosen.Get("NAZWA")) << "\n";
-}
-
-std::string AnswerText(const ExportAnswer& answer, ResultKind kind) {
-  if (kind == ResultKind::Text) return JsonText(answer.text);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", answer.number);
-  return text;
 }
 
 int Run(const HostContext& context, const RunOptions& options) {

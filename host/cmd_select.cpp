@@ -3,6 +3,7 @@
 // of the fields its reader writes, and every box met.
 #include <stdlib.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "common/krvrun.h"
 #include "common/temra_files.h"
 #include "devices/exchange/exchange_fields.h"
+#include "devices/exchange/exchange_party_fields.h"
 #include "host/commands.h"
 #include "host/host_database.h"
 #include "host/host_libraries.h"
@@ -38,6 +40,7 @@ struct SelectOptions {
   uint32_t inWarehouse = 0;
   std::string warehouses;
   uint32_t priceList = 0;
+  bool delivery = false;
   LibraryRun globals;
 };
 
@@ -87,6 +90,8 @@ class FamilyReader {
     if (o_.family == "barcodes") return Barcodes();
     if (o_.family == "departments") return Departments();
     if (o_.family == "units") return Units();
+    if (o_.family == "contractors") return Contractors();
+    if (o_.family == "collector-articles") return CollectorArticles();
     return Labels();
   }
 
@@ -239,16 +244,12 @@ class FamilyReader {
       answer = Export<Find2>(lib_, "XART_FINDBARCODE")(&art, &plu);
       if (answer == 1) LabelRow(art, plu, 0);
     } else {
-      static const std::pair<const char*, const char*> kSources[] = {
-          {"marks", "XART_SELECTMARK"},
-          {"cards", "XART_SELECTFROMKART"},
-          {"orders", "XART_SELECTFROMORDER"},
-          {"warehouse-documents", "XART_SELECTFROMDOCM"},
-          {"sales-documents", "XART_SELECTFROMDOCH"},
-          {"production", "XART_SELECTFROMPROD"}};
-      const char* name = nullptr;
-      for (const auto& [from, exportName] : kSources)
-        if (o_.from == from) name = exportName;
+      const char* name = SourceExport(o_.from, {{"marks", "XART_SELECTMARK"},
+                                                {"cards", "XART_SELECTFROMKART"},
+                                                {"orders", "XART_SELECTFROMORDER"},
+                                                {"warehouse-documents", "XART_SELECTFROMDOCM"},
+                                                {"sales-documents", "XART_SELECTFROMDOCH"},
+                                                {"production", "XART_SELECTFROMPROD"}});
       const int32_t n = Export<Select0>(lib_, name)();
       answer = n;
       for (int32_t i = 0; i < n; ++i) {
@@ -260,6 +261,69 @@ class FamilyReader {
     return answer;
   }
 
+  // The export of a --from source; throws for a source the family does not have.
+  static const char* SourceExport(const std::string& from,
+                                  std::initializer_list<std::pair<const char*, const char*>> sources) {
+    for (const auto& [name, exportName] : sources)
+      if (from == name) return exportName;
+    throw std::runtime_error("not a source of this family: " + from);
+  }
+
+  double Contractors() {
+    const char* name = SourceExport(o_.from, {{"cards", "KONT_SELECTFROMKART"},
+                                              {"orders", "KONT_SELECTFROMORDER"},
+                                              {"warehouse-documents", "KONT_SELECTFROMDOCM"},
+                                              {"sales-documents", "KONT_SELECTFROMDOCH"}});
+    const int32_t n = Export<int32_t (*)(uint32_t, uint32_t)>(lib_, name)(0, o_.delivery ? 1 : 0);
+    const auto item = Export<int32_t (*)(ART_PLU*, ECR_PLU*, uint32_t*)>(lib_, "KONT_GETITEM");
+    const exchange::ReaderFields& reader = exchange::ContractorReaderFields();
+    for (int32_t i = 0; i < n; ++i) {
+      ART_PLU art{};
+      ECR_PLU plu{};
+      uint32_t count = 0;
+      if (item(&art, &plu, &count) != 1) break;
+      Fields f = {{"count", std::to_string(count)}};
+      for (auto& r : exchange::NamedFields(&plu, exchange::EcrPluFields(), reader.ecrPlu)) f.push_back(r);
+      for (auto& r : exchange::NamedFields(&art, exchange::ContractorArtPluFields(), reader.artPlu)) f.push_back(r);
+      rows_.Row(f);
+    }
+    Export<Close>(lib_, "ART_CLOSE")();
+    return n;
+  }
+
+  // Each source read with the reader its rows' layout needs.
+  double CollectorArticles() {
+    const char* name = SourceExport(o_.from, {{"marks", "DCOLL_SELECTMARK"},
+                                              {"cards", "DCOLL_SELECTFROMKART"},
+                                              {"cards-packages", "XXDCOLL_SELECTFROMKART"},
+                                              {"orders", "DCOLL_SELECTFROMORDER"},
+                                              {"warehouse-documents", "DCOLL_SELECTFROMDOCM"},
+                                              {"sales-documents", "DCOLL_SELECTFROMDOCH"},
+                                              {"production", "DCOLL_SELECTFROMPROD"}});
+    const int32_t n = Export<Select0>(lib_, name)();
+    for (int32_t i = 0; i < n; ++i) {
+      ART_PLU art{};
+      ECR_PLU plu{};
+      uint32_t quantity = 0;
+      Fields f;
+      if (o_.from == "marks") {
+        if (Export<Item2>(lib_, "DCOLL_GETITEM")(&art, &plu) != 1) break;
+        f = RecordFields(exchange::CollectorMarkReaderFields(), plu, art);
+      } else if (o_.from == "cards") {
+        if (Export<int32_t (*)(ART_PLU*, ECR_PLU*, uint32_t*)>(lib_, "XART_GETITEM")(&art, &plu, &quantity) != 1) break;
+        f = {{"count", std::to_string(quantity)}};
+        for (auto& r : RecordFields(exchange::LabelReaderFields(), plu, art)) f.push_back(r);
+      } else {
+        if (Export<int32_t (*)(ART_PLU*, ECR_PLU*, uint32_t*)>(lib_, "XDCOLL_GETITEM")(&art, &plu, &quantity) != 1) break;
+        f = {{"quantity", std::to_string(quantity)}};
+        for (auto& r : RecordFields(exchange::CollectorReaderFields(), plu, art)) f.push_back(r);
+      }
+      rows_.Row(f);
+    }
+    Export<Close>(lib_, "ART_CLOSE")();
+    return n;
+  }
+
   const HostLibraries& lib_;
   const SelectOptions& o_;
   RowPrinter& rows_;
@@ -268,6 +332,10 @@ class FamilyReader {
 int Select(const HostContext& context, const SelectOptions& options) {
   if (options.family == "labels" && options.from.empty() && options.findBarcode.empty()) {
     std::cerr << "labels needs --from SOURCE or --find-barcode CODE\n";
+    return 1;
+  }
+  if ((options.family == "contractors" || options.family == "collector-articles") && options.from.empty()) {
+    std::cerr << options.family << " needs --from SOURCE\n";
     return 1;
   }
   LibraryRun run = options.globals;
@@ -301,9 +369,11 @@ void AddSelectCommand(CLI::App& app, HostContext& context) {
   o->globals.company = static_cast<int32_t>(hostdb::demo::kCompanyId);
   o->globals.warehouse = static_cast<int32_t>(hostdb::demo::kWarehouseId);
   o->globals.user = static_cast<int32_t>(hostdb::demo::kUserId);
-  select->add_option("FAMILY", o->family, "articles, article-ids, barcodes, departments, units or labels")
+  select->add_option("FAMILY", o->family,
+                     "articles, article-ids, barcodes, departments, units, labels, contractors or collector-articles")
       ->required()
-      ->check(CLI::IsMember({"articles", "article-ids", "barcodes", "departments", "units", "labels"}));
+      ->check(CLI::IsMember({"articles", "article-ids", "barcodes", "departments", "units", "labels", "contractors",
+                             "collector-articles"}));
   select->add_option("--format", o->format, "tsv or json")->check(CLI::IsMember({"tsv", "json"}))->capture_default_str();
   select->add_option("--device", o->device, "ECR id whose type orders the rows (default: this computer's cash register)");
   select->add_flag("--all", o->all, "articles: every article of the warehouse");
@@ -314,8 +384,13 @@ void AddSelectCommand(CLI::App& app, HostContext& context) {
   select->add_option("--find-barcode", o->findBarcode, "articles or labels: find by any barcode");
   select->add_flag("--lookups", o->lookups, "articles: each row's unit, department, gross price and VAT rate");
   select->add_option("--dept", o->dept, "departments: the one of this number");
-  select->add_option("--from", o->from, "labels: marks, cards, orders, warehouse-documents, sales-documents, production")
-      ->check(CLI::IsMember({"marks", "cards", "orders", "warehouse-documents", "sales-documents", "production"}));
+  select->add_option("--from", o->from,
+                     "labels: marks, cards, orders, warehouse-documents, sales-documents, production; contractors: "
+                     "cards, orders, warehouse-documents, sales-documents; collector-articles: the labels' sources "
+                     "and cards-packages")
+      ->check(CLI::IsMember({"marks", "cards", "cards-packages", "orders", "warehouse-documents", "sales-documents",
+                             "production"}));
+  select->add_flag("--delivery", o->delivery, "contractors: with a delivery address (a row per distinct one)");
   select->add_option("--in-warehouse", o->inWarehouse, "labels --find-barcode: this warehouse");
   select->add_option("--warehouses", o->warehouses, "labels --find-barcode: these warehouses, 1,2,...");
   select->add_option("--price-list", o->priceList, "labels --find-barcode: this price list");

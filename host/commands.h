@@ -17,6 +17,7 @@ void AddSelectCommand(CLI::App& app, HostContext& context);     // select
 void AddRunCommand(CLI::App& app, HostContext& context);        // run
 void AddSellCommand(CLI::App& app, HostContext& context);       // sell
 void AddPosCommand(CLI::App& app, HostContext& context);        // pos
+void AddImportCommand(CLI::App& app, HostContext& context);     // import
 
 // Runs one statement through the host runtime and prints its rows tab-separated under a
 // header line; a failure prints the database's text. Returns the exit code.

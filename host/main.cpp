@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   kv::host::AddRunCommand(app, context);
   kv::host::AddSellCommand(app, context);
   kv::host::AddPosCommand(app, context);
+  kv::host::AddImportCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

@@ -87,6 +87,23 @@ const std::vector<ExportRow>& RunTable() {
       {"OPENDRAWER", {}, R::None},
       {"ISDEFAULTFPRN", {}, R::Long},
       {"TELZORSETHWND", {A::Long}, R::None},
+      // contractors and data collectors
+      {"KONT_SELECTFROMKART", {A::Ulong, A::Ulong}, R::Long},
+      {"KONT_SELECTFROMORDER", {A::Ulong, A::Ulong}, R::Long},
+      {"KONT_SELECTFROMDOCM", {A::Ulong, A::Ulong}, R::Long},
+      {"KONT_SELECTFROMDOCH", {A::Ulong, A::Ulong}, R::Long},
+      {"KONT_GETITEM", {A::ArtPlu, A::EcrPlu, A::UlongOut}, R::Long},
+      {"DCOLL_SELECTMARK", {}, R::Long},
+      {"DCOLL_SELECTFROMKART", {}, R::Long},
+      {"XXDCOLL_SELECTFROMKART", {}, R::Long},
+      {"DCOLL_SELECTFROMORDER", {}, R::Long},
+      {"DCOLL_SELECTFROMDOCM", {}, R::Long},
+      {"DCOLL_SELECTFROMDOCH", {}, R::Long},
+      {"DCOLL_SELECTFROMPROD", {}, R::Long},
+      {"XDCOLL_GETITEM", {A::ArtPlu, A::EcrPlu, A::UlongOut}, R::Long},
+      {"DCOLL_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
+      {"DCOLL_GETARTID", {A::TextCap, A::RealOut}, R::Long},
+      {"DCOLL_ISART", {A::TextCap}, R::Long},
   };
   return rows;
 }
@@ -112,6 +129,7 @@ const char* ArgKindName(ArgKind kind) {
     case ArgKind::TextCap: return "*TEXT+capacity";
     case ArgKind::Bytes32: return "TEXT[32]";
     case ArgKind::Info: return "BARCODE_INFO";
+    case ArgKind::RealOut: return "*REAL";
   }
   return "?";
 }
@@ -128,7 +146,7 @@ const char* ResultKindName(ResultKind kind) {
 
 std::string RunTableHelp() {
   std::string text =
-      "Exports (arguments -> result); a record is FIELD=value;FIELD=value or - for an empty one; a *TEXT+capacity "
+      "Exports (arguments -> result); a record is FIELD=value;FIELD=value, a JSON object of its fields or - for an empty one; a *TEXT+capacity "
       "is its text in a buffer of --capacity bytes, told again after the call:\n";
   for (const ExportRow& row : RunTable()) {
     std::string line = "  " + std::string(row.name);

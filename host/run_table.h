@@ -11,7 +11,7 @@ enum class ArgKind {
   Ulong,     // a ULONG by value: a whole number
   Real,      // a REAL by value
   Text,      // a text by value (CP1250)
-  EcrPlu,    // records by reference: "FIELD=value;FIELD=value", or "-" for an empty one
+  EcrPlu,    // records by reference: "FIELD=value;FIELD=value", a JSON object, or "-" for an empty one
   ArtPlu,
   EcrDept,
   EcrUnit,
@@ -21,6 +21,7 @@ enum class ArgKind {
   TextCap,   // a CP1250 text by reference and its capacity (two C arguments; --capacity)
   Bytes32,   // 32 bytes holding a text up to its first NUL
   Info,      // a BARCODE_INFO out record (given as "-")
+  RealOut,   // a REAL by reference: its first value, or "-" for 0
 };
 
 enum class ResultKind { None, Long, Real, Text };

@@ -121,9 +121,7 @@ int32_t SelectCardLabels() {
   LabelMember m;
   m.warehouse = CurrentWarehouse();
   m.perBarcode = LabelPerBarcode();
-  LinkBoth(m, "(select ax.id_artykulu idart,sum(1) ilosc from artykul ax, zaznaczone z where ax.id_artykulu=z.id and "
-              "ax.id_magazynu=" + WarehouseLiteral() + " and z.uzycie=102 and z.id_sesji=" + UserLiteral() +
-              " group by ax.id_artykulu ) t");
+  LinkBoth(m, MarkedArticleCards());
   m.goodsCount = m.packagingCount = "a.stan";
   return SelectLabels(m);
 }

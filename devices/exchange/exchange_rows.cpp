@@ -22,17 +22,6 @@ std::string ArticleColumns(const std::string& price) {
          "cast(a.ECR_LAST_MODIFIED as int)+36163 last_modified";
 }
 
-const char* const kBarcodeSubquery =
-    "(select ak.id_artykulu, kk.kod_kreskowy, kk.dom_ilosc from artykul ak left outer join kod_kreskowy kk on "
-    "(ak.id_artykulu=kk.id_artykulu)) kkk";
-const char* const kBarcodeColumn = "case when kkk.KOD_KRESKOWY IS NULL then '' else kkk.KOD_KRESKOWY end KOD_KRESKOWY";
-
-std::string ReferenceUnits(const std::string& warehouse) {
-  return "(select art.id_artykulu, j.nazwa, j.skrot, j.przelicznik, art.id_jednostki_ref from artykul art left "
-         "outer join jednostka j ON art.id_jednostki_ref = j.id_jednostki where art.ID_MAGAZYNU " + warehouse +
-         ") jed_ref";
-}
-
 std::string LabelColumns(const LabelMember& m, bool goods) {
   std::string c = "a.ID_ARTYKULU, a.NAZWA, a.PLU, ";
   c += m.perBarcode ? kBarcodeColumn : "a.KOD_KRESKOWY";
@@ -79,7 +68,19 @@ std::vector<std::size_t> CharacterStarts(std::string_view text) {
   return starts;
 }
 
-// Columns 1 to 6, alike in the article and the label row: id, name, PLU, barcode, kind, VAT.
+}  // namespace
+
+const char* const kBarcodeSubquery =
+    "(select ak.id_artykulu, kk.kod_kreskowy, kk.dom_ilosc from artykul ak left outer join kod_kreskowy kk on "
+    "(ak.id_artykulu=kk.id_artykulu)) kkk";
+const char* const kBarcodeColumn = "case when kkk.KOD_KRESKOWY IS NULL then '' else kkk.KOD_KRESKOWY end KOD_KRESKOWY";
+
+std::string ReferenceUnits(const std::string& warehouse) {
+  return "(select art.id_artykulu, j.nazwa, j.skrot, j.przelicznik, art.id_jednostki_ref from artykul art left "
+         "outer join jednostka j ON art.id_jednostki_ref = j.id_jednostki where art.ID_MAGAZYNU " + warehouse +
+         ") jed_ref";
+}
+
 void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   art.NID_ART = row.Ulong(1);
   row.CString(2, plu.CNAME);
@@ -89,8 +90,6 @@ void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   row.CString(6, art.CVAT_SPRZ);
   plu.NVAT = VatSymbolRate(row.Text(6));
 }
-
-}  // namespace
 
 std::string UnitRule() {
   return "((j.id_jednostki=a.id_jednostki and isnull( a.id_jednostki_sprz, 0) = 0) or "
@@ -109,6 +108,12 @@ std::string UserLiteral() { return SqlLiteral(Glo().ID_UZYTKOWNIKA); }
 std::string MarkedArticlesOfWarehouse() {
   return "from artykul where (id_artykulu in (select id from zaznaczone where (uzycie = 305 and id_sesji = " +
          UserLiteral() + ")) and ID_MAGAZYNU = " + WarehouseLiteral() + ")";
+}
+
+std::string MarkedArticleCards() {
+  return "(select ax.id_artykulu idart,sum(1) ilosc from artykul ax, zaznaczone z where ax.id_artykulu=z.id and "
+         "ax.id_magazynu=" + WarehouseLiteral() + " and z.uzycie=102 and z.id_sesji=" + UserLiteral() +
+         " group by ax.id_artykulu ) t";
 }
 
 int32_t MarkedArticleCount() {
@@ -151,6 +156,16 @@ std::string ArticleRowQuery(const ArticleMember& m) {
 
 void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   ReadLeadingColumns(row, art, plu);
+  ReadArticleColumns7To19(row, art, plu);
+  art.NLASTMODDATE = row.Ulong(20);
+  art.NID_KODK = 0;
+  plu.NINDEXVAT = 0;
+  plu.NUNIT = 0;
+  plu.LBLOCK = 0;
+  art.NLASTPGMDATE = 0;
+}
+
+void ReadArticleColumns7To19(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   art.NID_KAT = row.Ulong(7);
   art.NID_CENY = row.Ulong(8);
   art.NID_JED_SPRZ = row.Ulong(9);
@@ -166,12 +181,6 @@ void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
                            plu.CDESCLINE5, plu.CDESCLINE6, plu.CDESCLINE7, plu.CDESCLINE8};
   for (std::size_t i = 0; i < lines.size(); ++i) PutCString(fields[i], sizeof plu.CDESCLINE1, lines[i]);
   art.NQUANTITY = row.Real(19);
-  art.NLASTMODDATE = row.Ulong(20);
-  art.NID_KODK = 0;
-  plu.NINDEXVAT = 0;
-  plu.NUNIT = 0;
-  plu.LBLOCK = 0;
-  art.NLASTPGMDATE = 0;
 }
 
 std::array<std::string, 8> SplitDescriptionLines(std::string_view text) {
@@ -243,9 +252,7 @@ uint32_t LabelCount(double quantity) {
   return static_cast<uint32_t>(std::trunc(quantity));
 }
 
-void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count) {
-  ReadLeadingColumns(row, art, plu);
-  row.CString(7, art.CNAZWAORG);
+void ReadLabelColumns8To14(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu) {
   row.CString(8, art.CNR_SERII);
   row.CString(9, art.CKOD_EGZ);
   PutCString(plu.CDATE, BestBeforeText(row.Text(10)));
@@ -253,6 +260,12 @@ void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t*
   plu.NPRICE = plu.LPACK == 1 ? row.Real(11) : row.Real(12);
   row.CString(13, plu.CUNIT);
   plu.NFLOAT = row.Ulong(14);
+}
+
+void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count) {
+  ReadLeadingColumns(row, art, plu);
+  row.CString(7, art.CNAZWAORG);
+  ReadLabelColumns8To14(row, art, plu);
   art.NJED_PRZEL = row.Real(15);
   row.CString(16, art.CPRICE_UNIT);
   row.CString(17, art.CNAZWA2);
@@ -261,6 +274,10 @@ void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t*
   art.NQUANTITY = quantity;
   row.CString(19, art.CINDEKS_HAN);
   row.CString(20, art.CINDEKS_KAT);
+  ClearIdsAndDeviceFields(art, plu);
+}
+
+void ClearIdsAndDeviceFields(ART_PLU& art, ECR_PLU& plu) {
   art.NID_KODK = 0;
   art.NID_KAT = 0;
   art.NID_CENY = 0;

@@ -36,12 +36,24 @@ std::string UserLiteral();
 // message.
 std::string MarkedArticlesOfWarehouse();  // "from artykul where (...)"
 int32_t MarkedArticleCount();
+// The user's marked article cards of the current warehouse, as t (idart, ilosc).
+std::string MarkedArticleCards();
 
 // Today as a host day number (local date).
 int32_t HostToday();
 
 // 1 for the packaging kind, else 0 (the host's texts compare blind to trailing blanks).
 uint32_t PackagingFlag(std::string_view kind);
+
+// Each barcode row of an article (one row without a barcode when it has none), as kkk, and its
+// barcode column; the reference unit of each article of the warehouse ("= 1", "<> 0"), as jed_ref.
+extern const char* const kBarcodeSubquery;
+extern const char* const kBarcodeColumn;
+std::string ReferenceUnits(const std::string& warehouse);
+
+// Columns 1 to 6, alike in the article, label and collector rows: id, name, PLU, barcode, kind,
+// VAT.
+void ReadLeadingColumns(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
 
 // ---- the article row: ART_SELECTMARK, ART_SELECTALL, ART_SELECTPLU, ART_FINDNAME ----
 
@@ -60,6 +72,9 @@ std::string ArticleRowQuery(const ArticleMember& member);
 
 // Copies an article row into the records (and the constants the reader stores).
 void ReadArticleRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
+// Columns 7 to 19 of an article row, alike in the collector's rows of marked articles: the ids,
+// prices, unit, department, description lines and stock.
+void ReadArticleColumns7To19(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
 
 // The eight description lines of a text: at most 24 characters each, a CR LF within them
 // ending a line early; the rest is dropped.
@@ -99,8 +114,16 @@ std::string LabelRowsByName(std::string_view q);
 // The first row of a label statement, without an order.
 std::string FirstLabelRow(std::string_view q);
 
+// Columns 8 to 14 of a label row, alike in the collector's document rows: series, copy code,
+// best-before date, purchase price, price, unit, divisibility.
+void ReadLabelColumns8To14(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu);
+
 // Copies a label row into the records; count, when given, receives the label count.
 void ReadLabelRow(const SelectionRow& row, ART_PLU& art, ECR_PLU& plu, uint32_t* count);
+
+// What a label row (and a contractor row) stores for the ids and the device's own fields: 0,
+// and an empty bound PLU.
+void ClearIdsAndDeviceFields(ART_PLU& art, ECR_PLU& plu);
 
 // The label count of column 18: its whole part; none for a negative value.
 uint32_t LabelCount(double quantity);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -471,6 +473,138 @@ TEST_F(Kvhost, PosRefusesAStepItDoesNotKnow) {
   const Outcome o = Run({"pos", "12", "--steps", steps});
   EXPECT_EQ(o.exit, 2) << o.out;
   EXPECT_TRUE(Has(o.out, "line 2: not a step: item two")) << o.out;
+}
+
+TEST_F(Kvhost, ImportWritesBackEachExampleFile) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const struct {
+    const char* family;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"articles", {"== line 1: ART_INSERTPLU answered ", "== line 3: ART_INSERTPLU answered ", "NID_ART="}},
+      {"articles-older", {"== line 2: ART_UPDATEPLU answered "}},
+      {"barcodes", {"== line 2: ART_INSERTKK answered 2"}},
+      {"units", {"== line 3: JED_INSERTUNIT answered "}},
+      {"departments", {"== CENA_GETID answered 1", "== line 2: KAT_INSERTDEPT answered "}},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run({"import", c.family, std::string(KV_EXAMPLES_DIR) + "/" + c.family + ".jsonl"});
+    EXPECT_EQ(o.exit, 0) << c.family << "\n" << o.out;
+    for (const std::string& t : c.told) EXPECT_TRUE(Has(o.out, t)) << c.family << ": " << t << "\n" << o.out;
+  }
+  EXPECT_EQ(Sql("select count(*) from ARTYKUL where PLU = 501"), "count(*)\n1\n") << "line 3 updated line 1's article";
+  EXPECT_EQ(Sql("select NAZWA from ARTYKUL where PLU = 503"), "NAZWA\nWoda mineralna\n");
+}
+
+// Lines that are not an object of known fields are told by number and not sent; the others
+// are; the exit is 1. A line answered 0 exits 1 too.
+TEST_F(Kvhost, ImportRefusesLinesByNumber) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const struct {
+    std::string input;
+    int exit;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"{\"NUNIT\": 1, \"CNAME\": \"szt.\"}\n\n{\"NOPE\": 1}\nnot json\n{\"NUNIT\": \"x\"}\n{\"CNAME\": \"op\u00e9\\u0142\"}\n",
+       1,
+       {"== line 1: JED_INSERTUNIT answered 1", "== line 3 refused: not a field: NOPE",
+        "== line 4 refused: not a JSON object", "== line 5 refused: not a value for NUNIT: x",
+        "== line 6: JED_INSERTUNIT answered "}},
+      {"{\"NPLU\": 0, \"CNAME\": \"Bez kodu\"}\n", 1, {"== line 1: ART_INSERTPLU answered 0", "wrote: (nothing)"}},
+  };
+  const char* families[] = {"units", "articles"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Outcome o = Run({"import", families[i], "-"}, cases[i].input);
+    EXPECT_EQ(o.exit, cases[i].exit) << o.out;
+    for (const std::string& t : cases[i].told) EXPECT_TRUE(Has(o.out, t)) << t << "\n" << o.out;
+  }
+  EXPECT_EQ(Sql("select count(*) from JEDNOSTKA where SKROT = 'opéł'"), "count(*)\n1\n") << "\\u escapes read";
+}
+
+// Two workstations write back the same new article, unit and department at once, line after
+// line: one row each, every answer its id.
+TEST_F(Kvhost, TwoImportsOfTheSameNewRecordsWriteOneRowEach) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const struct {
+    const char* family;
+    std::string line;
+    std::string id;     // the query of the one row's id
+    std::string count;  // the rows that must stay one
+  } cases[] = {
+      {"articles",
+       "{\"NPLU\": 777, \"CBARCODE\": \"5907770000007\", \"CNAME\": \"Nowy\", \"NVAT\": 23, \"NPRICE\": 2.5, "
+       "\"NID_KAT\": 1, \"NID_JED\": 1, \"NID_CENY\": 1}",
+       "select ID_ARTYKULU from ARTYKUL where PLU = 777",
+       "select count(*) from CENA_ARTYKULU c, KOD_KRESKOWY k where c.ID_ARTYKULU = k.ID_ARTYKULU and "
+       "k.KOD_KRESKOWY = '5907770000007'"},
+      {"units", "{\"NUNIT\": 9, \"CNAME\": \"nowa\"}", "select ID_JEDNOSTKI from JEDNOSTKA where SKROT = 'nowa'",
+       "select count(*) from JEDNOSTKA where SKROT = 'nowa'"},
+      {"departments", "{\"NDEPT\": 77, \"CNAME\": \"Nowy dział\", \"NVAT\": 23}",
+       "select ID_KATEGORII from KATEGORIA_ARTYKULU where NUMER_DZIALU = 77 and ID_MAGAZYNU = 1",
+       "select count(*) from CENA_KATEGORII c, KATEGORIA_ARTYKULU k where c.ID_KATEGORII = k.ID_KATEGORII and "
+       "k.NUMER_DZIALU = 77"},
+  };
+  for (const auto& c : cases) {
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += c.line + "\n";
+    const std::string input = dir_ + "/" + c.family + ".jsonl";
+    std::ofstream(input) << lines;
+    std::vector<std::unique_ptr<kv::testing::KvhostProcess>> stations;
+    for (int i = 0; i < 2; ++i)
+      stations.push_back(std::make_unique<kv::testing::KvhostProcess>(
+          KVHOST_PATH, std::vector<std::string>{"--db", db_, "import", c.family, input},
+          std::vector<std::string>{"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"},
+          dir_ + "/station" + std::to_string(i) + ".txt"));
+    for (auto& s : stations) EXPECT_EQ(s->Wait(), 0) << c.family;
+    const std::string ids = Sql(c.id);
+    ASSERT_EQ(Count(ids, "\n"), 2) << c.family << ": one row, " << ids;
+    const std::string id = ids.substr(ids.find('\n') + 1, ids.size() - ids.find('\n') - 2);
+    for (int i = 0; i < 2; ++i) {
+      const std::string out = Read(dir_ + "/station" + std::to_string(i) + ".txt");
+      EXPECT_EQ(Count(out, " answered " + id + "\n"), 20) << c.family << "\n" << out;
+    }
+    EXPECT_EQ(Sql(c.count), "count(*)\n1\n") << c.family;
+  }
+}
+
+TEST_F(Kvhost, SelectReadsContractorsAndCollectorArticles) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::vector<std::vector<std::string>> selects = {
+      {"contractors", "--from", "cards"},
+      {"contractors", "--from", "orders", "--delivery"},
+      {"contractors", "--from", "warehouse-documents"},
+      {"contractors", "--from", "sales-documents", "--delivery"},
+      {"collector-articles", "--from", "marks"},
+      {"collector-articles", "--from", "cards"},
+      {"collector-articles", "--from", "cards-packages"},
+      {"collector-articles", "--from", "orders"},
+      {"collector-articles", "--from", "warehouse-documents"},
+      {"collector-articles", "--from", "sales-documents"},
+      {"collector-articles", "--from", "production"},
+  };
+  for (const auto& args : selects) {
+    std::vector<std::string> call = {"select"};
+    call.insert(call.end(), args.begin(), args.end());
+    const Outcome o = Run(call);
+    EXPECT_EQ(o.exit, 0) << args[0] << " " << args[2] << "\n" << o.out;
+    EXPECT_TRUE(Has(o.out, "== " + args[0] + " answered ")) << o.out;
+  }
+  EXPECT_EQ(Run({"select", "contractors"}).exit, 1) << "a source is needed";
+  EXPECT_EQ(Run({"select", "contractors", "--from", "marks"}).exit, 1) << "not a contractor source";
+}
+
+TEST_F(Kvhost, RunTakesJsonRecordsAndTellsNumbersByReference) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const RunCase cases[] = {
+      {{"DCOLL_GETARTID", "5900000000011", "-"}, 1, {"== DCOLL_GETARTID answered 0", "2 *REAL: 0"}},
+      {{"ART_GETMODIFIDDATE", "8", "{\"NID_ART\": 1}"}, 0, {"2 ART_PLU: NID_ART=1 ", "NLASTMODDATE="}},
+      {{"JED_INSERTUNIT", "{\"NUNIT\": 3, \"CNAME\": \"rolka\"}"}, 0, {"1 ECR_UNIT: NUNIT=3 CNAME=rolka"}},
+      {{"JED_INSERTUNIT", "{\"NUNIT\": 3,"}, 1, {"argument 1: a member needs a quoted name and a colon"}},
+      {{"KONT_SELECTFROMKART", "0", "1"}, 0, {"== KONT_SELECTFROMKART answered "}},
+      {{"DCOLL_GETARTID", "5901230000028", "-"}, 0, {"== DCOLL_GETARTID answered 1", "2 *REAL: 2"}},
+      {{"DCOLL_ISART", "  5901230000028"}, 0, {"1 *TEXT+capacity: \"5901230000028\"", "== DCOLL_ISART answered 2"}},
+  };
+  for (const RunCase& c : cases) ExpectRun(c);
 }
 
 }  // namespace

@@ -662,6 +662,11 @@ class DemoBuilder {
     for (const Article& a : articles_)
       if (a.id <= 40)
         script_.Insert("ART_ECR", "ID_ARTYKULU, ID_ECR, LAST_PGM", Tuple(a.id, demo::kFiscalPrinterId, Day(-20) + 0.25));
+    // The cash register was programmed ten days ago: the articles changed since then are its
+    // changes; one article it never had.
+    for (const Article& a : articles_)
+      if (a.id <= 40 && a.id != demo::kNeverProgrammedArticleId)
+        script_.Insert("ART_ECR", "ID_ARTYKULU, ID_ECR, LAST_PGM", Tuple(a.id, demo::kCashRegisterId, Day(-10) + 0.25));
   }
 
   void WriteArticle(const Article& a) {

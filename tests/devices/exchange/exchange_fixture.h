@@ -23,6 +23,7 @@
 
 #include "common/krvrun.h"
 #include "devices/exchange/exchange_fields.h"
+#include "devices/exchange/exchange_rows.h"
 #include "devices/exchange/exchange_records.h"
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/toolkit/session.h"
@@ -104,7 +105,18 @@ class ExchangeTest : public DeviceDbTest {
          SqlText(value) + ")");
   }
 
+  // The dates of the fixture by their offsets, so that the goldens hold for any day.
+  std::string NamedDays(std::string text) const {
+    for (int offset : {30, 12}) {
+      const std::string date = exchange::BestBeforeText(Day(offset));
+      for (std::size_t at; (at = text.find(date)) != std::string::npos;)
+        text.replace(at, date.size(), "{D+" + std::to_string(offset) + "}");
+    }
+    return text;
+  }
+
   std::vector<tk::BoxRecord> ToolkitBoxes() const { return session_.Boxes(); }
+  tk::Session& Toolkit() { return session_; }
 
  private:
   tk::Session session_;

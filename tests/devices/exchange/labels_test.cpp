@@ -23,15 +23,6 @@ struct LabelRead {
 
 class LabelsTest : public testing::ExchangeTest {
  protected:
-  // The dates of the fixture by their offsets, so that the goldens hold for any day.
-  std::string NamedDays(std::string text) const {
-    for (int offset : {30, 12}) {
-      const std::string date = exchange::BestBeforeText(Day(offset));
-      for (std::size_t at; (at = text.find(date)) != std::string::npos;)
-        text.replace(at, date.size(), "{D+" + std::to_string(offset) + "}");
-    }
-    return text;
-  }
   // Reads n rows: their goldens with the label count in front.
   std::vector<std::string> ReadRows(int32_t n) {
     std::vector<std::string> out;
