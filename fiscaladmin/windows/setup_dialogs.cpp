@@ -148,6 +148,13 @@ void Warn(const char* text) {
   ShowMessageBox(box);
 }
 
+// Whole numbers without a separator between thousands.
+tk::Picture Whole(int width) {
+  tk::Picture p = tk::Picture::Number(width, 0, false);
+  p.thousands = 0;
+  return p;
+}
+
 int64_t Opcje(const RecordBuffer& r) { return static_cast<int64_t>(r.GetReal("OPCJE")); }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,15 +254,11 @@ class SetupDialog : public scan::WindowBase {
     y += 16;
     ipPrompt_ = w.AddPrompt({16, y + 1, 60, 10}, "lub Adres IP", group_);
     for (int i = 0; i < 4; ++i) {
-      tk::Picture p = tk::Picture::Number(3, 0, false);
-      p.thousands = 0;
       ip_[static_cast<size_t>(i)] =
-          w.AddEntry({80 + 24 * i, y, 20, 12}, "NIP_A" + std::to_string(i + 1), p, group_);
+          w.AddEntry({80 + 24 * i, y, 20, 12}, "NIP_A" + std::to_string(i + 1), Whole(3), group_);
     }
     channelPrompt_ = w.AddPrompt({186, y + 1, 24, 10}, "Port", group_);
-    tk::Picture channel = tk::Picture::Number(5, 0, false);
-    channel.thousands = 0;
-    channel_ = w.AddEntry({212, y, 40, 12}, "CHANNEL", channel, group_);
+    channel_ = w.AddEntry({212, y, 40, 12}, "CHANNEL", Whole(5), group_);
     y += 16;
     named_ = w.AddCheck({16, y, 60, 10}, "Nazwa połącz.", "LHOSTNAME", group_);
     host_ = w.AddEntry({80, y, 188, 12}, "CHOSTNAME", tk::Picture::Text(63), group_);
@@ -301,14 +304,11 @@ class SetupDialog : public scan::WindowBase {
       boxes_[b.bit] = w.AddCheck({16, y, 200, 10}, text, b.name, tab);
       if (b.bit == 2) {
         delayPrompt_ = w.AddPrompt({20, y + 12, 140, 10}, t_.delayText, tab);
-        tk::Picture p = tk::Picture::Number(5, 0, false);
-        p.thousands = 0;
-        delay_ = w.AddEntry({164, y + 12, 40, 10}, "F_P1", p, tab);
+        delay_ = w.AddEntry({164, y + 12, 40, 10}, "F_P1", Whole(5), tab);
         y += 12;
       }
       if (b.bit == 1 && t_.kind == Kind::Plain) {
-        tk::Picture p = tk::Picture::Number(1, 0, false);
-        footerLine_ = w.AddEntry({220, y, 16, 10}, "F_P2", p, tab);
+        footerLine_ = w.AddEntry({220, y, 16, 10}, "F_P2", Whole(1), tab);
       }
       y += 12;
     }
