@@ -161,9 +161,10 @@ TEST_F(ReceiptProcesses, SameUserAtTwoWorkstationsPrintsADocumentOnce) {
     const int before = ReceiptsInThePrinter();
     int exits[2];
     {
-      // Paced, so that each receipt is still printing when the other desk comes.
-      KvhostRun a(db_, {"receipt", "1", "--user", "2", "--computer", "KASA-A", "--script", cashier}, Output("a"), "5");
-      KvhostRun b(db_, {"receipt", "1", "--user", "2", "--computer", "KASA-B", "--script", cashier}, Output("b"), "5");
+      // Paced, so that each receipt is still printing when the other desk comes, also on a
+      // loaded machine where one process starts well after the other.
+      KvhostRun a(db_, {"receipt", "1", "--user", "2", "--computer", "KASA-A", "--script", cashier}, Output("a"), "15");
+      KvhostRun b(db_, {"receipt", "1", "--user", "2", "--computer", "KASA-B", "--script", cashier}, Output("b"), "15");
       exits[0] = a.Wait();
       exits[1] = b.Wait();
     }
