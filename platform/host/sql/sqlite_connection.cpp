@@ -14,6 +14,7 @@
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/functions.h"
+#include "platform/host/sql/procedure_registry.h"
 #include "platform/host/sql/row_spill.h"
 #include "platform/host/sql/sqlite_handle.h"
 #include "platform/host/sql/sqlite_hooks.h"
@@ -581,13 +582,7 @@ class SqliteConnection final : public Connection {
   std::unique_ptr<Cursor> RunProcedure(const TranslatedStatement& call) {
     std::vector<Value> args;
     if (!Arguments(call.sql, args)) return nullptr;
-    Procedure procedure;
-    {
-      Registry& registry = GetRegistry();
-      std::shared_lock lock(registry.mutex);
-      auto it = registry.procedures.find(LowerName(call.procedure));
-      if (it != registry.procedures.end()) procedure = it->second;
-    }
+    Procedure procedure = FindProcedure(call.procedure);
     if (!procedure) {
       core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
       return nullptr;
@@ -627,6 +622,13 @@ void RegisterProcedure(std::string name, Procedure procedure) {
   Registry& registry = GetRegistry();
   std::unique_lock lock(registry.mutex);
   registry.procedures[LowerName(name)] = std::move(procedure);
+}
+
+Procedure FindProcedure(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::shared_lock lock(registry.mutex);
+  auto it = registry.procedures.find(LowerName(name));
+  return it == registry.procedures.end() ? Procedure{} : it->second;
 }
 
 void RegisterSqliteHook(std::function<void(sqlite3* db)> hook) {
