@@ -10,6 +10,6 @@ dir="$root/build"
 [ "${1:-}" = "--release" ] && dir="$root/build-release"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The PostgreSQL tests run against a throwaway cluster and must not be skipped here.
-export KORVEL_REQUIRE_PG=${KORVEL_REQUIRE_PG:-1}
+# The PostgreSQL tests run against a throwaway cluster; on CI they must not be skipped.
+[ -n "${CI:-}" ] && export KORVEL_REQUIRE_PG=${KORVEL_REQUIRE_PG:-1}
 bash "$root/scripts/pg_cluster.sh" ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -203,6 +203,13 @@ struct PgCore {
   }
 };
 
+std::string LowerName(std::string_view name) {
+  std::string r;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') r += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
 bool IsDateType(const std::string& declared) {
   std::string lower = declared;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -624,6 +631,16 @@ class PgConnection final : public Connection {
     }
     kv::Transaction<Connection> transaction(*this);
     if (!transaction.ok()) return nullptr;
+    // The procedures read and then write (a number as max + 1, a lock taken when free): one
+    // of a name runs at a time across every workstation, until its transaction ends. A lock of
+    // the server rather than a retry, since a procedure may have printed nothing yet but has
+    // written already when it would find out.
+    if (!core_->Plain("SELECT pg_advisory_xact_lock(hashtext('kvproc:" + LowerName(call.procedure) + "'))")) {
+      std::string error = core_->errorText;
+      transaction.Rollback();
+      core_->SetError(error);
+      return nullptr;
+    }
     std::optional<RowSet> result;
     std::string error;
     bool ok = false;

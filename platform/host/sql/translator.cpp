@@ -10,6 +10,7 @@
 #include "common/krvrun.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/tokenizer.h"
+#include "platform/host/sql/unicode.h"
 #include "platform/host/sql/values.h"
 
 namespace kv::sql {
@@ -847,7 +848,9 @@ class Parser {
     if (AcceptWord("in")) return In(l, negated);
     if (AcceptWord("like")) {
       Expr pattern = Additive();
-      std::string sql = Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
+      std::string sql = dialect_ == Dialect::Postgres
+                            ? Folded(l, pattern) + (negated ? " NOT LIKE " : " LIKE ") + Folded(pattern, l)
+                            : Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
       if (AcceptWord("escape")) sql += " ESCAPE " + Wrap(Additive());
       return Make(sql, Ty::Number, kCompare);
     }
@@ -886,8 +889,24 @@ class Parser {
     return true;
   }
 
+  // PostgreSQL has no collation that is blind to trailing blanks, and none it can `like` over
+  // that is case-blind: texts are compared folded (kv_fold: lower case, trailing blanks cut; a
+  // number stays itself). A text literal is folded here, so that it keeps PostgreSQL's unknown
+  // type and still compares with a number column as a number.
+  static std::string Folded(const Expr& e, const Expr& other) {
+    if (IsNumeric(e.type) || IsNumeric(other.type) || e.type == Ty::Null || other.type == Ty::Null) return Wrap(e);
+    if (e.textLiteral) return SqlText(FoldText(e.literal));
+    return "kv_fold(" + e.sql + ")";
+  }
+
+  static std::string FoldText(const std::string& text) {
+    std::string folded = LowerPl(text);
+    while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    return folded;
+  }
+
   std::string Collated(const Expr& e) const {
-    if (dialect_ == Dialect::Postgres) return Wrap(e);
+    if (dialect_ == Dialect::Postgres) return "kv_fold(" + e.sql + ")";
     return (e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " + kHostCollation;
   }
 
@@ -898,6 +917,7 @@ class Parser {
     else if (op == "!>") op = "<=";
     Expr l = Coerced(r0, l0);
     Expr r = Coerced(l0, r0);
+    if (dialect_ == Dialect::Postgres) return Make(Folded(l, r) + " " + op + " " + Folded(r, l), Ty::Number, kCompare);
     std::string right = NeedsHostCollation({&l, &r}) ? Collated(r) : Wrap(r);
     return Make(Wrap(l) + " " + op + " " + right, Ty::Number, kCompare);
   }
@@ -906,6 +926,10 @@ class Parser {
     Expr low = Coerced(x, Additive());
     ExpectWord("and");
     Expr high = Coerced(x, Additive());
+    if (dialect_ == Dialect::Postgres)
+      return Make(Folded(x, low) + (negated ? " NOT BETWEEN " : " BETWEEN ") + Folded(low, x) + " AND " +
+                      Folded(high, x),
+                  Ty::Number, kCompare);
     std::string left = NeedsHostCollation({&x, &low, &high}) ? Collated(x) : Wrap(x);
     return Make(left + (negated ? " NOT BETWEEN " : " BETWEEN ") + Wrap(low) + " AND " + Wrap(high),
                 Ty::Number, kCompare);
@@ -915,19 +939,22 @@ class Parser {
     ExpectSym("(");
     std::string list;
     bool collate = !x.column && !IsNumeric(x.type);
+    bool subselect = false;
     if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
       list = SelectStatement();
       collate = false;
+      subselect = true;
     } else {
       bool first = true;
       do {
         Expr item = Coerced(x, Expression());
         if (item.column || IsNumeric(item.type)) collate = false;
-        list += (first ? "" : ", ") + item.sql;
+        list += (first ? "" : ", ") + (dialect_ == Dialect::Postgres ? Folded(item, x) : item.sql);
         first = false;
       } while (AcceptSym(","));
     }
     ExpectSym(")");
+    if (dialect_ == Dialect::Postgres) collate = !subselect && !IsNumeric(x.type) && x.type != Ty::Null;
     std::string left = collate ? Collated(x) : Wrap(x);
     return Make(left + (negated ? " NOT IN (" : " IN (") + list + ")", Ty::Number, kCompare);
   }
@@ -1145,7 +1172,8 @@ class Parser {
   Expr Conversion(const Expr& x, const TypeName& type, const std::string& style) {
     const std::string& n = type.name;
     if (n == "int" || n == "integer" || n == "bigint" || n == "smallint" || n == "tinyint" || n == "bit")
-      return Make("CAST(" + x.sql + " AS INTEGER)", Ty::Number, kPrimary);
+      return Make(dialect_ == Dialect::Postgres ? "kv_int(" + x.sql + ")" : "CAST(" + x.sql + " AS INTEGER)",
+                  Ty::Number, kPrimary);
     if (n == "float" || n == "real")
       return Make("CAST(" + x.sql + (dialect_ == Dialect::Postgres ? " AS double precision)" : " AS REAL)"),
                   Ty::Number, kPrimary);
