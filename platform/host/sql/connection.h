@@ -102,6 +102,8 @@ class KV_EXPORT Connection {
 
   // Runs a script of plain statements in the backend's own dialect (the schema).
   virtual bool ExecuteScript(std::string_view script) = 0;
+  // Whether the backend's own dialect is SQLite's (the embedded file) rather than a server's.
+  virtual bool IsSqlite() const { return true; }
 
   // Whether a transaction (or a savepoint) is open, and one step of one: what
   // kv::Transaction runs on a connection. A step leaves ChangedRows() as it was.

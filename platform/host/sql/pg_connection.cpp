@@ -501,6 +501,7 @@ class PgConnection final : public Connection {
     return true;
   }
 
+  bool IsSqlite() const override { return false; }
   bool InTransaction() const override { return core_->InTransaction(); }
 
   bool RunTransactionStep(TransactionStep step) override {
