@@ -19,6 +19,7 @@
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/procedure_registry.h"
+#include "platform/host/sql/row_set_cursor.h"
 #include "platform/host/sql/translator.h"
 #include "platform/host/sql/values.h"
 
@@ -358,57 +359,6 @@ class PgCursor final : public Cursor {
   std::string errorText_;
 };
 
-// Rows made in memory: what a procedure returned (or nothing).
-class PgRowSetCursor final : public Cursor {
- public:
-  explicit PgRowSetCursor(RowSet rows) : rows_(std::move(rows)) {}
-
-  bool Next() override {
-    if (row_ + 1 >= static_cast<int64_t>(rows_.rows.size())) {
-      row_ = static_cast<int64_t>(rows_.rows.size());
-      return false;
-    }
-    ++row_;
-    return true;
-  }
-  int ColumnCount() const override { return static_cast<int>(rows_.columns.size()); }
-  std::string ColumnName(int column) const override {
-    return column >= 0 && column < ColumnCount() ? rows_.columns[static_cast<size_t>(column)] : "";
-  }
-  std::string_view ColumnText(int column) override {
-    const Value* v = At(column);
-    if (!v) return {};
-    switch (v->type) {
-      case Value::Type::Null: return {};
-      case Value::Type::Integer: return FormatInteger(v->integer, number_);
-      case Value::Type::Real: return FormatReal(v->real, number_);
-      case Value::Type::Text: return v->text;
-    }
-    return {};
-  }
-  bool ColumnIsNull(int column) override {
-    const Value* v = At(column);
-    return !v || v->IsNull();
-  }
-  Value::Type ColumnType(int column) override {
-    const Value* v = At(column);
-    return v ? v->type : Value::Type::Null;
-  }
-  bool Failed() const override { return false; }
-  std::string ErrorText() const override { return {}; }
-
- private:
-  const Value* At(int column) const {
-    if (row_ < 0 || row_ >= static_cast<int64_t>(rows_.rows.size()) || column < 0) return nullptr;
-    const auto& row = rows_.rows[static_cast<size_t>(row_)];
-    return static_cast<size_t>(column) < row.size() ? &row[static_cast<size_t>(column)] : nullptr;
-  }
-
-  RowSet rows_;
-  int64_t row_ = -1;
-  char number_[kNumberChars];
-};
-
 // What the translator asks of the tables, answered from the catalogue.
 class PgSchema final : public SchemaInfo {
  public:
@@ -450,16 +400,9 @@ class PgSchema final : public SchemaInfo {
   PgCore& core_;
 };
 
+// SQLite's words but for the start: PostgreSQL has no BEGIN IMMEDIATE.
 std::string_view PostgresTransactionText(TransactionStep step) {
-  switch (step) {
-    case TransactionStep::Begin: return "BEGIN";
-    case TransactionStep::Commit: return "COMMIT";
-    case TransactionStep::Rollback: return "ROLLBACK";
-    case TransactionStep::Savepoint: return "SAVEPOINT kv_transaction";
-    case TransactionStep::Release: return "RELEASE kv_transaction";
-    case TransactionStep::RollbackToSavepoint: return "ROLLBACK TO kv_transaction; RELEASE kv_transaction";
-  }
-  return {};
+  return step == TransactionStep::Begin ? "BEGIN" : SqliteTransactionText(step);
 }
 
 class PgConnection final : public Connection {
@@ -559,7 +502,7 @@ class PgConnection final : public Connection {
     }
     core_->changedRows = PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQcmdTuples(r.get())[0] == 0 ? 0 : ChangedBy(r.get());
     if (wantRows && PQnfields(r.get()) > 0) return std::make_unique<PgCursor>(core_, std::move(r), std::string());
-    return std::make_unique<PgRowSetCursor>(RowSet{});
+    return std::make_unique<RowSetCursor>(RowSet{});
   }
 
   // A statement through its prepared form; a plan made stale by a changed table is made again.
@@ -662,7 +605,7 @@ class PgConnection final : public Connection {
     if (!transaction.Commit()) return nullptr;
     core_->ClearError();
     core_->changedRows = changed;
-    return std::make_unique<PgRowSetCursor>(result ? std::move(*result) : RowSet{});
+    return std::make_unique<RowSetCursor>(result ? std::move(*result) : RowSet{});
   }
 
   std::shared_ptr<PgCore> core_;
