@@ -37,7 +37,26 @@ std::string ResolveDatabasePath(const HostContext& context) {
   return DemoDatabasePath();
 }
 
+// A database on a server: the schema is created in it (and the demo data), never over a schema
+// that is there already.
+bool CreateServerDatabase(const std::string& address, bool demo, std::string& error) {
+  hostdb::RegisterHostObjects();
+  std::string why;
+  std::unique_ptr<sql::Connection> db = sql::OpenPostgres(address, &why);
+  if (!db) {
+    error = "Cannot reach the database " + address + ": " + why;
+    return false;
+  }
+  if (auto c = db->Query("select count(*) from pg_catalog.pg_tables where tablename = 'firma'"); c && c->Next() &&
+      c->ColumnInt(0) > 0) {
+    error = "The database has the host schema already: " + address;
+    return false;
+  }
+  return hostdb::ApplyPostgresSchema(*db, error) && (!demo || hostdb::GenerateDemoData(*db, hostdb::DemoOptions{}, error));
+}
+
 bool CreateDatabase(const std::string& path, bool demo, std::string& error) {
+  if (sql::IsPostgresAddress(path)) return CreateServerDatabase(path, demo, error);
   std::error_code ec;
   if (fs::exists(path, ec)) {
     error = "The database file exists already: " + path;
@@ -69,6 +88,12 @@ bool CreateDatabase(const std::string& path, bool demo, std::string& error) {
 }
 
 bool EnsureDatabase(const std::string& path, bool isDemoDefault, std::string& error) {
+  if (sql::IsPostgresAddress(path)) {  // a server's address is never a file
+    std::string why;
+    if (sql::OpenPostgres(path, &why)) return true;
+    error = "Cannot reach the database " + path + ": " + why;
+    return false;
+  }
   std::error_code ec;
   if (fs::exists(path, ec)) return true;
   if (!isDemoDefault) {
@@ -84,7 +109,7 @@ HostGlobals HostGlobalsFor(const std::string& path) {
   globals.ID_MAGAZYNU = static_cast<int32_t>(hostdb::demo::kWarehouseId);
   globals.ID_UZYTKOWNIKA = static_cast<int32_t>(hostdb::demo::kUserId);
   globals.ID_KASY = static_cast<int32_t>(hostdb::demo::kCashDeskId);
-  const fs::path folder = fs::absolute(fs::path(path)).parent_path();
+  const fs::path folder = sql::IsPostgresAddress(path) ? fs::path(DataFolder()) : fs::absolute(fs::path(path)).parent_path();
   globals.LOCALPATH = folder.string();
   globals.PATH_INI = (folder / "korvel.ini").string();
   return globals;

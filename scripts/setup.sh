@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsqlite3-dev sqlite3 libicu-dev libfmt-dev libcli11-dev libssl-dev
+  libsqlite3-dev sqlite3 libpq-dev postgresql-15 libicu-dev libfmt-dev libcli11-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
 )

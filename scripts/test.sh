@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test. --sanitize does the same under ASan and UBSan, --release on the
-# optimised Release build.
+# optimised Release build. The tests that need PostgreSQL run on a throwaway cluster
+# (scripts/pg_cluster.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" "$@"
@@ -12,4 +13,6 @@ unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+# The PostgreSQL tests run against a throwaway cluster; on CI they must not be skipped.
+[ -n "${CI:-}" ] && export KORVEL_REQUIRE_PG=${KORVEL_REQUIRE_PG:-1}
+bash "$root/scripts/pg_cluster.sh" ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -996,7 +996,7 @@ class DemoBuilder {
 
 bool GenerateDemoData(Connection& db, const DemoOptions& options, std::string& error) {
   // The whole generation is one transaction, with a cache that holds what it builds.
-  if (!db.ExecuteScript("PRAGMA cache_size = -262144")) return error = db.ErrorText(), false;
+  if (db.IsSqlite() && !db.ExecuteScript("PRAGMA cache_size = -262144")) return error = db.ErrorText(), false;
   kv::Transaction<Connection> transaction(db);
   if (!transaction.ok()) return error = transaction.error(), false;
   DemoBuilder builder(db, options);

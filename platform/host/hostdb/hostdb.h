@@ -40,6 +40,9 @@ KV_EXPORT bool ApplySchema(kv::sql::Connection& db, std::string& error);
 
 // The schema script as it is applied (SQLite dialect).
 KV_EXPORT const std::string& SchemaScript();
+// The same schema rendered for PostgreSQL, with the host's functions first; and applied.
+KV_EXPORT bool RenderPostgresSchema(std::string& script, std::string& error);
+KV_EXPORT bool ApplyPostgresSchema(kv::sql::Connection& db, std::string& error);
 
 // A key of a host table, as the table access objects name it ("ECR:PK_ECR" is table ECR,
 // key PK_ECR).

@@ -64,14 +64,16 @@ sql::Connection* Connection() {
     return nullptr;
   }
   std::call_once(hostObjectsOnce, [] { hostdb::RegisterHostObjects(); });
+  std::string why;
   try {
-    t.db = sql::OpenSqlite(path);
+    t.db = sql::OpenDatabase(path, &why);
   } catch (const std::exception& e) {
     SetError(kErrNoDatabase, std::string("Nie można otworzyć bazy danych: ") + e.what());
     return nullptr;
   }
   if (!t.db) {
-    SetError(kErrNoDatabase, "Nie można otworzyć bazy danych: " + path);
+    // A server's address is shown as it was given; its own words say why it was not reached.
+    SetError(kErrNoDatabase, "Nie można otworzyć bazy danych: " + path + (why.empty() ? "" : " (" + why + ")"));
     return nullptr;
   }
   t.dbPath = path;

@@ -102,6 +102,8 @@ class KV_EXPORT Connection {
 
   // Runs a script of plain statements in the backend's own dialect (the schema).
   virtual bool ExecuteScript(std::string_view script) = 0;
+  // Whether the backend's own dialect is SQLite's (the embedded file) rather than a server's.
+  virtual bool IsSqlite() const { return true; }
 
   // Whether a transaction (or a savepoint) is open, and one step of one: what
   // kv::Transaction runs on a connection. A step leaves ChangedRows() as it was.
@@ -131,6 +133,18 @@ KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path);
 KV_EXPORT std::unique_ptr<Connection> OpenSqlite(const std::string& path,
                                                  const SqliteOptions& options,
                                                  std::string* error = nullptr);
+
+// A postgresql:// (or postgres://) address: the server backend.
+KV_EXPORT bool IsPostgresAddress(std::string_view address);
+
+// Connects to the PostgreSQL database at the address (a postgresql:// URI; the PG* variables
+// fill in what it leaves out). Its schema is the host schema rendered for PostgreSQL with the
+// host's functions (kvhost init-db). nullptr when it cannot be reached, error then telling why.
+KV_EXPORT std::unique_ptr<Connection> OpenPostgres(const std::string& address, std::string* error = nullptr);
+
+// The backend the address names: PostgreSQL for a postgresql:// address (never a file then),
+// else the SQLite file.
+KV_EXPORT std::unique_ptr<Connection> OpenDatabase(const std::string& address, std::string* error = nullptr);
 
 }  // namespace kv::sql
 

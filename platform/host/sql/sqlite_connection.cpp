@@ -14,6 +14,8 @@
 #include "platform/host/sql/connection.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/functions.h"
+#include "platform/host/sql/procedure_registry.h"
+#include "platform/host/sql/row_set_cursor.h"
 #include "platform/host/sql/row_spill.h"
 #include "platform/host/sql/sqlite_handle.h"
 #include "platform/host/sql/sqlite_hooks.h"
@@ -332,69 +334,6 @@ void Core::DetachCursors() {
   for (SqliteCursor* cursor : openCursors) cursor->Detach();
 }
 
-// Rows held in memory: what a procedure returned (or nothing).
-class RowSetCursor final : public Cursor {
- public:
-  explicit RowSetCursor(RowSet rows) : rows_(std::move(rows)) {}
-
-  bool Next() override {
-    if (row_ + 1 >= static_cast<int64_t>(rows_.rows.size())) {
-      row_ = static_cast<int64_t>(rows_.rows.size());
-      return false;
-    }
-    ++row_;
-    return true;
-  }
-  int ColumnCount() const override { return static_cast<int>(rows_.columns.size()); }
-  std::string ColumnName(int column) const override {
-    return column >= 0 && column < ColumnCount() ? rows_.columns[static_cast<size_t>(column)] : "";
-  }
-  std::string_view ColumnText(int column) override {
-    const Value* v = At(column);
-    if (!v) return {};
-    switch (v->type) {
-      case Value::Type::Null: return {};
-      case Value::Type::Integer: return FormatInteger(v->integer, number_);
-      case Value::Type::Real: return FormatReal(v->real, number_);
-      case Value::Type::Text: return v->text;
-    }
-    return {};
-  }
-  bool ColumnIsNull(int column) override {
-    const Value* v = At(column);
-    return !v || v->IsNull();
-  }
-  Value::Type ColumnType(int column) override {
-    const Value* v = At(column);
-    return v ? v->type : Value::Type::Null;
-  }
-  double ColumnDouble(int column) override {
-    const Value* v = At(column);
-    if (v && v->type == Value::Type::Real) return v->real;
-    if (v && v->type == Value::Type::Integer) return static_cast<double>(v->integer);
-    return Cursor::ColumnDouble(column);
-  }
-  int64_t ColumnInt(int column) override {
-    const Value* v = At(column);
-    if (v && v->type == Value::Type::Integer) return v->integer;
-    if (v && v->type == Value::Type::Real) return static_cast<int64_t>(v->real);
-    return Cursor::ColumnInt(column);
-  }
-  bool Failed() const override { return false; }
-  std::string ErrorText() const override { return {}; }
-
- private:
-  const Value* At(int column) const {
-    if (row_ < 0 || row_ >= static_cast<int64_t>(rows_.rows.size()) || column < 0) return nullptr;
-    const auto& row = rows_.rows[static_cast<size_t>(row_)];
-    return static_cast<size_t>(column) < row.size() ? &row[static_cast<size_t>(column)] : nullptr;
-  }
-
-  RowSet rows_;
-  int64_t row_ = -1;
-  char number_[kNumberChars];
-};
-
 // What the translator asks of the tables, answered from the database's own schema.
 class SqliteSchema final : public SchemaInfo {
  public:
@@ -581,13 +520,7 @@ class SqliteConnection final : public Connection {
   std::unique_ptr<Cursor> RunProcedure(const TranslatedStatement& call) {
     std::vector<Value> args;
     if (!Arguments(call.sql, args)) return nullptr;
-    Procedure procedure;
-    {
-      Registry& registry = GetRegistry();
-      std::shared_lock lock(registry.mutex);
-      auto it = registry.procedures.find(LowerName(call.procedure));
-      if (it != registry.procedures.end()) procedure = it->second;
-    }
+    Procedure procedure = FindProcedure(call.procedure);
     if (!procedure) {
       core_->SetError(SQLITE_ERROR, "Could not find stored procedure '" + call.procedure + "'.");
       return nullptr;
@@ -627,6 +560,13 @@ void RegisterProcedure(std::string name, Procedure procedure) {
   Registry& registry = GetRegistry();
   std::unique_lock lock(registry.mutex);
   registry.procedures[LowerName(name)] = std::move(procedure);
+}
+
+Procedure FindProcedure(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::shared_lock lock(registry.mutex);
+  auto it = registry.procedures.find(LowerName(name));
+  return it == registry.procedures.end() ? Procedure{} : it->second;
 }
 
 void RegisterSqliteHook(std::function<void(sqlite3* db)> hook) {

@@ -10,6 +10,7 @@
 #include "common/krvrun.h"
 #include "platform/host/sql/datetime.h"
 #include "platform/host/sql/tokenizer.h"
+#include "platform/host/sql/unicode.h"
 #include "platform/host/sql/values.h"
 
 namespace kv::sql {
@@ -57,6 +58,32 @@ std::string QuoteName(std::string_view name) {
   return r + "\"";
 }
 
+// PostgreSQL folds a bare name to lower case; the host's names are case-blind, so a name is
+// written in lower case, quoted when it is one of PostgreSQL's reserved words.
+std::string PostgresName(std::string_view name) {
+  static const char* const kReserved[] = {
+      "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization",
+      "binary", "both", "case", "cast", "check", "collate", "collation", "column", "concurrently",
+      "constraint", "create", "cross", "current_catalog", "current_date", "current_role",
+      "current_schema", "current_time", "current_timestamp", "current_user", "default", "deferrable",
+      "desc", "distinct", "do", "else", "end", "except", "false", "fetch", "for", "foreign", "freeze",
+      "from", "full", "grant", "group", "having", "ilike", "in", "initially", "inner", "intersect",
+      "into", "is", "isnull", "join", "lateral", "leading", "left", "like", "limit", "localtime",
+      "localtimestamp", "natural", "not", "notnull", "null", "offset", "on", "only", "or", "order",
+      "outer", "overlaps", "placing", "primary", "references", "returning", "right", "select",
+      "session_user", "similar", "some", "symmetric", "table", "tablesample", "then", "to",
+      "trailing", "true", "union", "unique", "user", "using", "variadic", "verbose", "when", "where",
+      "window", "with"};
+  std::string lower = Lower(name);
+  bool plain = !lower.empty() && !std::isdigit(static_cast<unsigned char>(lower[0]));
+  for (char c : lower)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
+  if (plain)
+    for (const char* w : kReserved)
+      if (lower == w) plain = false;
+  return plain ? lower : QuoteName(lower);
+}
+
 std::string Wrap(const Expr& e) { return e.prec >= kUnary ? e.sql : "(" + e.sql + ")"; }
 
 Expr Make(std::string sql, Ty type, int prec) {
@@ -91,13 +118,69 @@ bool IsTableHint(std::string_view word) {
   return false;
 }
 
+// The host's functions as each target spells them: built-ins of the target, or the functions
+// the host database adds to it (registered on SQLite, created by init-db on PostgreSQL).
+struct FunctionRule {
+  const char* host;
+  const char* sqlite;
+  const char* postgres;
+  Ty type;
+};
+
+constexpr FunctionRule kFunctionRules[] = {
+        {"isnull", "ifnull", "coalesce", Ty::Unknown},
+        {"count", "count", "count", Ty::Number},
+        {"sum", "sum", "sum", Ty::Number},
+        {"avg", "avg", "avg", Ty::Number},
+        {"len", "len", "len", Ty::Number},
+        {"charindex", "charindex", "charindex", Ty::Number},
+        {"ascii", "ascii", "ascii", Ty::Number},
+        {"unicode", "unicode", "ascii", Ty::Number},
+        {"year", "year", "year", Ty::Number},
+        {"month", "month", "month", Ty::Number},
+        {"day", "day", "day", Ty::Number},
+        {"round", "round", "round", Ty::Number},
+        {"abs", "abs", "abs", Ty::Number},
+        {"floor", "floor", "floor", Ty::Number},
+        {"ceiling", "ceiling", "ceiling", Ty::Number},
+        {"sign", "sign", "sign", Ty::Number},
+        {"datediff", "datediff", "datediff", Ty::Number},
+        {"datepart", "datepart", "datepart", Ty::Number},
+        {"dateadd", "dateadd", "dateadd", Ty::Date},
+        {"getdate", "getdate", "getdate", Ty::Date},
+        {"sysdatetime", "getdate", "getdate", Ty::Date},
+        {"str", "str", "str", Ty::Text},
+        {"ltrim", "ltrim", "ltrim", Ty::Text},
+        {"rtrim", "rtrim", "rtrim", Ty::Text},
+        {"trim", "trim", "trim", Ty::Text},
+        {"upper", "upper", "upper", Ty::Text},
+        {"lower", "lower", "lower", Ty::Text},
+        {"substring", "substring", "substring", Ty::Text},
+        {"left", "kv_left", "left", Ty::Text},
+        {"right", "kv_right", "right", Ty::Text},
+        {"char", "char", "chr", Ty::Text},
+        {"nchar", "char", "chr", Ty::Text},
+        {"replace", "replace", "replace", Ty::Text},
+        {"space", "space", "space", Ty::Text},
+        {"replicate", "replicate", "replicate", Ty::Text},
+        {"reverse", "kv_reverse", "reverse", Ty::Text},
+        {"scope_identity", "last_insert_rowid", "lastval", Ty::Number},
+};
+
+const FunctionRule* FindFunctionRule(std::string_view host) {
+  for (const FunctionRule& r : kFunctionRules)
+    if (host == r.host) return &r;
+  return nullptr;
+}
+
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& tokens, const SchemaInfo* schema) : t_(tokens), schema_(schema) {}
+  Parser(const std::vector<Token>& tokens, const SchemaInfo* schema, Dialect dialect)
+      : t_(tokens), schema_(schema), dialect_(dialect) {}
 
   Translation Run() {
     Translation out;
@@ -162,10 +245,11 @@ class Parser {
     const Token& t = Peek();
     if (t.kind == TokenKind::QuotedName) {
       ++pos_;
-      return QuoteName(t.text);
+      return dialect_ == Dialect::Postgres ? QuoteName(Lower(t.text)) : QuoteName(t.text);
     }
     if (t.kind != TokenKind::Word) Fail();
     ++pos_;
+    if (dialect_ == Dialect::Postgres) return PostgresName(t.text);
     if (sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size()))) return QuoteName(t.text);
     return t.text;
   }
@@ -764,7 +848,9 @@ class Parser {
     if (AcceptWord("in")) return In(l, negated);
     if (AcceptWord("like")) {
       Expr pattern = Additive();
-      std::string sql = Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
+      std::string sql = dialect_ == Dialect::Postgres
+                            ? Folded(l, pattern) + (negated ? " NOT LIKE " : " LIKE ") + Folded(pattern, l)
+                            : Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
       if (AcceptWord("escape")) sql += " ESCAPE " + Wrap(Additive());
       return Make(sql, Ty::Number, kCompare);
     }
@@ -803,7 +889,24 @@ class Parser {
     return true;
   }
 
-  static std::string Collated(const Expr& e) {
+  // PostgreSQL has no collation that is blind to trailing blanks, and none it can `like` over
+  // that is case-blind: texts are compared folded (kv_fold: lower case, trailing blanks cut; a
+  // number stays itself). A text literal is folded here, so that it keeps PostgreSQL's unknown
+  // type and still compares with a number column as a number.
+  static std::string Folded(const Expr& e, const Expr& other) {
+    if (IsNumeric(e.type) || IsNumeric(other.type) || e.type == Ty::Null || other.type == Ty::Null) return Wrap(e);
+    if (e.textLiteral) return SqlText(FoldText(e.literal));
+    return "kv_fold(" + e.sql + ")";
+  }
+
+  static std::string FoldText(const std::string& text) {
+    std::string folded = LowerPl(text);
+    while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    return folded;
+  }
+
+  std::string Collated(const Expr& e) const {
+    if (dialect_ == Dialect::Postgres) return "kv_fold(" + e.sql + ")";
     return (e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " + kHostCollation;
   }
 
@@ -814,6 +917,7 @@ class Parser {
     else if (op == "!>") op = "<=";
     Expr l = Coerced(r0, l0);
     Expr r = Coerced(l0, r0);
+    if (dialect_ == Dialect::Postgres) return Make(Folded(l, r) + " " + op + " " + Folded(r, l), Ty::Number, kCompare);
     std::string right = NeedsHostCollation({&l, &r}) ? Collated(r) : Wrap(r);
     return Make(Wrap(l) + " " + op + " " + right, Ty::Number, kCompare);
   }
@@ -822,6 +926,10 @@ class Parser {
     Expr low = Coerced(x, Additive());
     ExpectWord("and");
     Expr high = Coerced(x, Additive());
+    if (dialect_ == Dialect::Postgres)
+      return Make(Folded(x, low) + (negated ? " NOT BETWEEN " : " BETWEEN ") + Folded(low, x) + " AND " +
+                      Folded(high, x),
+                  Ty::Number, kCompare);
     std::string left = NeedsHostCollation({&x, &low, &high}) ? Collated(x) : Wrap(x);
     return Make(left + (negated ? " NOT BETWEEN " : " BETWEEN ") + Wrap(low) + " AND " + Wrap(high),
                 Ty::Number, kCompare);
@@ -831,19 +939,22 @@ class Parser {
     ExpectSym("(");
     std::string list;
     bool collate = !x.column && !IsNumeric(x.type);
+    bool subselect = false;
     if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
       list = SelectStatement();
       collate = false;
+      subselect = true;
     } else {
       bool first = true;
       do {
         Expr item = Coerced(x, Expression());
         if (item.column || IsNumeric(item.type)) collate = false;
-        list += (first ? "" : ", ") + item.sql;
+        list += (first ? "" : ", ") + (dialect_ == Dialect::Postgres ? Folded(item, x) : item.sql);
         first = false;
       } while (AcceptSym(","));
     }
     ExpectSym(")");
+    if (dialect_ == Dialect::Postgres) collate = !subselect && !IsNumeric(x.type) && x.type != Ty::Null;
     std::string left = collate ? Collated(x) : Wrap(x);
     return Make(left + (negated ? " NOT IN (" : " IN (") + list + ")", Ty::Number, kCompare);
   }
@@ -910,9 +1021,10 @@ class Parser {
       // The host's collation names: case-insensitive ones are ours, the others compare bytes.
       bool binary = name.find("_bin") != std::string::npos || name.find("_cs") != std::string::npos ||
                     name == "binary";
-      e = Make((e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " +
-                   (binary ? "BINARY" : kHostCollation),
-               e.type, kPrimary);
+      if (dialect_ == Dialect::Sqlite)
+        e = Make((e.prec >= kPrimary ? e.sql : "(" + e.sql + ")") + " COLLATE " +
+                     (binary ? "BINARY" : kHostCollation),
+                 e.type, kPrimary);
     }
     return e;
   }
@@ -945,7 +1057,7 @@ class Parser {
       }
       case TokenKind::Variable: {
         ++pos_;
-        if (EqualsNoCase(t.text, "@@identity")) return Make("last_insert_rowid()", Ty::Number, kPrimary);
+        if (EqualsNoCase(t.text, "@@identity")) return Make(std::string(Spelled("scope_identity")) + "()", Ty::Number, kPrimary);
         return Make(t.text, Ty::Unknown, kPrimary);
       }
       case TokenKind::Symbol: {
@@ -1060,9 +1172,11 @@ class Parser {
   Expr Conversion(const Expr& x, const TypeName& type, const std::string& style) {
     const std::string& n = type.name;
     if (n == "int" || n == "integer" || n == "bigint" || n == "smallint" || n == "tinyint" || n == "bit")
-      return Make("CAST(" + x.sql + " AS INTEGER)", Ty::Number, kPrimary);
+      return Make(dialect_ == Dialect::Postgres ? "kv_int(" + x.sql + ")" : "CAST(" + x.sql + " AS INTEGER)",
+                  Ty::Number, kPrimary);
     if (n == "float" || n == "real")
-      return Make("CAST(" + x.sql + " AS REAL)", Ty::Number, kPrimary);
+      return Make("CAST(" + x.sql + (dialect_ == Dialect::Postgres ? " AS double precision)" : " AS REAL)"),
+                  Ty::Number, kPrimary);
     if (n == "decimal" || n == "numeric" || n == "money" || n == "smallmoney") {
       std::string scale = type.args.size() >= 2 ? type.args[1] : (n == "money" || n == "smallmoney" ? "4" : "0");
       return Make("kv_decimal(" + x.sql + ", " + scale + ")", Ty::Number, kPrimary);
@@ -1152,34 +1266,9 @@ class Parser {
 
   Expr CallOf(const std::string& name, const std::string& written, const std::vector<Expr>& args,
               const std::string& distinct) {
-    struct Rule {
-      const char* host;
-      const char* sqlite;
-      Ty type;
-    };
-    static const Rule kRules[] = {
-        {"count", "count", Ty::Number},       {"sum", "sum", Ty::Number},
-        {"avg", "avg", Ty::Number},           {"len", "len", Ty::Number},
-        {"charindex", "charindex", Ty::Number}, {"ascii", "ascii", Ty::Number},
-        {"unicode", "unicode", Ty::Number},   {"year", "year", Ty::Number},
-        {"month", "month", Ty::Number},       {"day", "day", Ty::Number},
-        {"round", "round", Ty::Number},       {"abs", "abs", Ty::Number},
-        {"floor", "floor", Ty::Number},       {"ceiling", "ceiling", Ty::Number},
-        {"sign", "sign", Ty::Number},         {"datediff", "datediff", Ty::Number},
-        {"datepart", "datepart", Ty::Number}, {"dateadd", "dateadd", Ty::Date},
-        {"getdate", "getdate", Ty::Date},     {"sysdatetime", "getdate", Ty::Date},
-        {"str", "str", Ty::Text},             {"ltrim", "ltrim", Ty::Text},
-        {"rtrim", "rtrim", Ty::Text},         {"trim", "trim", Ty::Text},
-        {"upper", "upper", Ty::Text},         {"lower", "lower", Ty::Text},
-        {"substring", "substring", Ty::Text}, {"left", "kv_left", Ty::Text},
-        {"right", "kv_right", Ty::Text},      {"char", "char", Ty::Text},
-        {"nchar", "char", Ty::Text},          {"replace", "replace", Ty::Text},
-        {"space", "space", Ty::Text},         {"replicate", "replicate", Ty::Text},
-        {"reverse", "kv_reverse", Ty::Text},  {"scope_identity", "last_insert_rowid", Ty::Number},
-    };
     if (name == "isnull") {
       if (args.size() != 2) throw ParseError("The isnull function requires 2 arguments.");
-      return Make("ifnull(" + Joined(args) + ")", Common(args), kPrimary);
+      return Make(std::string(Spelled("isnull")) + "(" + Joined(args) + ")", Common(args), kPrimary);
     }
     if (name == "coalesce") return Make("coalesce(" + Joined(args) + ")", Common(args), kPrimary);
     if (name == "min" || name == "max")
@@ -1189,29 +1278,38 @@ class Parser {
       return Make("CASE WHEN " + args[0].sql + " THEN " + args[1].sql + " ELSE " + args[2].sql + " END",
                   Common({args[1], args[2]}), kPrimary);
     }
-    for (const Rule& r : kRules) {
-      if (name == r.host) return Make(std::string(r.sqlite) + "(" + distinct + Joined(args) + ")", r.type, kPrimary);
-    }
+    if (const FunctionRule* r = FindFunctionRule(name))
+      return Make(std::string(Spell(*r)) + "(" + distinct + Joined(args) + ")", r->type, kPrimary);
     // A function of the schema, registered by its name.
     return Make(written + "(" + distinct + Joined(args) + ")", Ty::Unknown, kPrimary);
   }
 
+  const char* Spell(const FunctionRule& rule) const {
+    return dialect_ == Dialect::Postgres ? rule.postgres : rule.sqlite;
+  }
+  const char* Spelled(std::string_view host) const { return Spell(*FindFunctionRule(host)); }
+
   const std::vector<Token>& t_;
   const SchemaInfo* schema_;
+  Dialect dialect_;
   size_t pos_ = 0;
   int depth_ = 0;
 };
 
 }  // namespace
 
-Translation TranslateToSqlite(std::string_view hostSql, const SchemaInfo* schema) {
+Translation Translate(std::string_view hostSql, Dialect dialect, const SchemaInfo* schema) {
   TokenizeResult tokens = Tokenize(hostSql);
   if (!tokens.error.empty()) {
     Translation t;
     t.error = "Incorrect syntax: " + tokens.error + ".";
     return t;
   }
-  return Parser(tokens.tokens, schema).Run();
+  return Parser(tokens.tokens, schema, dialect).Run();
+}
+
+Translation TranslateToSqlite(std::string_view hostSql, const SchemaInfo* schema) {
+  return Translate(hostSql, Dialect::Sqlite, schema);
 }
 
 void TranslationCache::Clear() {
@@ -1225,7 +1323,7 @@ std::shared_ptr<const Translation> TranslationCache::Get(std::string_view hostSq
     lru_.splice(lru_.begin(), lru_, it->second);
     return it->second->second;
   }
-  auto translation = std::make_shared<const Translation>(TranslateToSqlite(hostSql, schema));
+  auto translation = std::make_shared<const Translation>(Translate(hostSql, dialect_, schema));
   lru_.emplace_front(std::string(hostSql), translation);
   map_.emplace(std::string_view(lru_.front().first), lru_.begin());
   while (map_.size() > capacity_) {

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a statement of the host's dialect into SQLite's: parsed with its expressions, so that
+// Turns a statement of the host's dialect into SQLite's or PostgreSQL's: parsed with its expressions, so that
 // every operand of `+` is known, then written out again.
 #include <cstddef>
 #include <list>
@@ -40,12 +40,17 @@ class KV_EXPORT SchemaInfo {
   virtual std::vector<std::string> ColumnNames(std::string_view table) const = 0;
 };
 
+// The database a statement is translated for.
+enum class Dialect { Sqlite, Postgres };
+
+KV_EXPORT Translation Translate(std::string_view hostSql, Dialect dialect, const SchemaInfo* schema = nullptr);
 KV_EXPORT Translation TranslateToSqlite(std::string_view hostSql, const SchemaInfo* schema = nullptr);
 
 // Translations by statement text, the most recently used kept. One per connection.
 class KV_EXPORT TranslationCache {
  public:
-  explicit TranslationCache(size_t capacity = 2048) : capacity_(capacity) {}
+  explicit TranslationCache(size_t capacity = 2048, Dialect dialect = Dialect::Sqlite)
+      : capacity_(capacity), dialect_(dialect) {}
   std::shared_ptr<const Translation> Get(std::string_view hostSql, const SchemaInfo* schema = nullptr);
   size_t size() const { return map_.size(); }
   void Clear();  // after the schema changed
@@ -53,6 +58,7 @@ class KV_EXPORT TranslationCache {
  private:
   using Entry = std::pair<std::string, std::shared_ptr<const Translation>>;
   size_t capacity_;
+  Dialect dialect_;
   std::list<Entry> lru_;  // front: most recently used
   std::unordered_map<std::string_view, std::list<Entry>::iterator> map_;
 };
