@@ -4,6 +4,11 @@ if(KV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Every library a fuzz target links is instrumented for coverage; only the targets themselves
 # link libFuzzer's main.
 if(KV_FUZZ)
