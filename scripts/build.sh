@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-sanitize/ with --sanitize, build-release/ with
-# --release). Warnings are errors here.
+# --release, build-tsan/ with --tsan). Warnings are errors here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -11,6 +11,10 @@ case "${1:-}" in
   --sanitize)
     dir="$root/build-sanitize"
     opts+=(-DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+  --tsan)
+    # Qt is not built with ThreadSanitizer: its backend and tests stay in the ordinary build.
+    dir="$root/build-tsan"
+    opts+=(-DKV_TSAN=ON -DKV_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON) ;;
   --release)
     dir="$root/build-release"
     opts+=(-DCMAKE_BUILD_TYPE=Release) ;;

@@ -186,7 +186,8 @@ std::optional<int32_t> ParseDate(std::string_view text) {
     m = ToInt(t.substr(2, 2));
     y = ToInt(t.substr(4, 4));
   }
-  if (!d || !m || !y) return std::nullopt;
+  // A year of more than four digits would wrap inside the calendar to another year.
+  if (!d || !m || !y || *y > 9999) return std::nullopt;
   year_month_day ymd{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
   if (!ymd.ok()) return std::nullopt;
   auto n = (sys_days{ymd} - kHostEpoch).count();

@@ -227,6 +227,8 @@ void RemoteServer::AcceptLoop() {
     }
     c.thread = std::thread([this, &c] {
       Serve(c);
+      // The client sees the end at once; the socket itself goes when the connection is reaped.
+      c.socket.Shutdown();
       c.done = true;
     });
   }

@@ -45,6 +45,39 @@ TEST(RemoteServerOptions, OtherAddressThanLoopbackNeedsAToken) {
   EXPECT_FALSE(printer::net::IsLoopback("192.168.1.10"));
 }
 
+// Found by the frames fuzz target: a connection the client ended stayed open on the server's
+// side until the next client came. The server ends it at once, whatever ended it, and still
+// takes the next client.
+TEST(RemoteServerConnections, EndAtOnceAndTheServerServesOn) {
+  namespace net = printer::net;
+  StateFolder state;
+  net::RemoteOptions options;
+  options.stateDir = state.Dir();
+  net::RemoteServer server(options);
+  server.Start();
+  struct Case {
+    const char* name;
+    std::string bytes;  // after a good hello
+  } cases[] = {
+      {"bye", net::EncodeFrame(net::Msg::Bye, {})},
+      {"corrupt frame", net::EncodeFrame(net::Msg::Break, {}).replace(6, 2, "\xff\xff")},
+      {"length past the limit", std::string("\xff\xff\xff\xff\x04\x00", 6)},
+  };
+  for (const auto& c : cases) {
+    net::Socket socket;
+    ASSERT_EQ(socket.Connect("127.0.0.1", std::to_string(server.Port()), 2000), "") << c.name;
+    net::FrameReader reader;
+    net::Frame frame;
+    ASSERT_EQ(reader.Next(socket, frame, 2000), net::ReadResult::Frame) << c.name;
+    net::Writer hello;
+    hello.U32(net::kProtocolVersion).Str("");
+    ASSERT_TRUE(socket.SendAll(net::EncodeFrame(net::Msg::Hello, hello.Bytes()) + c.bytes, 2000)) << c.name;
+    ASSERT_EQ(reader.Next(socket, frame, 2000), net::ReadResult::Frame) << c.name;
+    EXPECT_EQ(frame.type, net::Msg::HelloReply) << c.name;
+    EXPECT_EQ(reader.Next(socket, frame, 2000), net::ReadResult::Closed) << c.name;
+  }
+}
+
 class Telzor : public ::testing::Test {
  protected:
   void SetUp() override { Recorder::Get().Clear(); }

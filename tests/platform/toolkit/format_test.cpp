@@ -118,6 +118,23 @@ TEST(Pictures, HostDaysAndTimes) {
   EXPECT_EQ(FormatTime(0), "");
 }
 
+// Found by the pictures fuzz target: a year of six digits wrapped inside the calendar and came
+// back as another year ("03.02.211024" read as 03.02.14416).
+TEST(Pictures, DatesBeyondFourDigitYearsAreRefused) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"03.02.211024", false}, {"01.01.67536", false}, {"01.01.10000", false},
+      {"31.12.9999", true},    {"3.2.24", true},       {"03021900", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDate(c.text).has_value(), c.taken) << c.text;
+    EXPECT_EQ(Picture::Date().Accepts(c.text), c.taken) << c.text;
+  }
+  EXPECT_EQ(FormatDate(ParseDate("31.12.9999").value()), "31.12.9999");
+}
+
 TEST(Keys, NamesAndCodesMatch) {
   struct Case {
     const char* name;
