@@ -30,6 +30,7 @@ bool ReadPositionItems(const FPrnClass& device, DocumentId id, int32_t count, co
       return false;
     }
     if (!converter.Convert(row, bill)) return false;  // refused, shown
+    read.last = row;
   }
   read.sums = converter.Sums();
   read.prepaid = converter.PrepaidTexts();

@@ -3,6 +3,7 @@
 // each converted into a BILL_ITEM, and the bill's limit of items. Every receipt of a document
 // reads its items through here.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ItemsRead {
   std::vector<std::string> prepaid;
   uint32_t offered = 0;  // items offered to the bill, also those a full bill dropped
   Decimal lastRabat2;
+  std::optional<PositionRow> last;  // the last position read
 };
 
 // The next row of the thread's open selection; false after its failure was shown.
