@@ -8,7 +8,6 @@
 #include "common/temra.h"
 #include "common/temra_files.h"
 #include "common/text.h"
-#include "fiscal/device/fprn_default.h"
 #include "fiscal/jobs/fprn_jobs.h"
 #include "fiscal/receipts/bill_end.h"
 #include "fiscal/receipts/bill_items.h"
@@ -112,23 +111,9 @@ class SilentBillWorker {
   }
 
  private:
-  bool FindDefaultPrinter() {
-    const int32_t found = FPrnGetDefault(0, device_);
-    SetLastFPrnFound(found);
-    return found != 0;
-  }
-
-  bool BindPrinter() {
-    if (binding_.Bind(window_ != 0 ? window_ : FPrnDefaultHwnd())) return true;
-    MSG_OSTRZEZENIE(kBindFailedText);
-    return false;
-  }
-
-  bool FetchTheDocument() {
-    if (FetchDocument(id_)) return true;
-    MSG_OSTRZEZENIE(kPrinterErrorText);
-    return false;
-  }
+  bool FindDefaultPrinter() { return FindStoredReceiptPrinter(device_); }
+  bool BindPrinter() { return BindStoredReceiptPrinter(binding_, window_); }
+  bool FetchTheDocument() { return FetchStoredDocument(id_); }
 
   bool DocumentMayBeFiscalized() {
     const std::optional<DocumentMode> mode = CheckDocument(CurrentDocument());

@@ -63,26 +63,13 @@ class DocBillWorker {
   }
 
  private:
-  // Without a default printer nothing is shown: the look-up has said what it had to.
-  bool FindDefaultPrinter() {
-    const int32_t found = FPrnGetDefault(0, device_);
-    SetLastFPrnFound(found);
-    return found != 0;
-  }
+  bool FindDefaultPrinter() { return FindStoredReceiptPrinter(device_); }
 
-  bool FetchTheDocument() {
-    if (FetchDocument(id_)) return true;
-    MSG_OSTRZEZENIE(kPrinterErrorText);
-    return false;
-  }
+  bool FetchTheDocument() { return FetchStoredDocument(id_); }
 
   bool PutBuyerInTheHeader() { return !PrintsBuyerLines(device_) || PutBuyerInHeader(device_, CurrentDocument()); }
 
-  bool BindPrinter() {
-    if (binding_.Bind(window_ != 0 ? window_ : FPrnDefaultHwnd())) return true;
-    MSG_OSTRZEZENIE(kBindFailedText);
-    return false;
-  }
+  bool BindPrinter() { return BindStoredReceiptPrinter(binding_, window_); }
 
   bool DocumentMayBeFiscalized() {
     const std::optional<DocumentMode> mode = CheckDocument(CurrentDocument());
@@ -233,6 +220,25 @@ int32_t PrintUnderDocumentLock(int32_t window, DocumentId id, const std::functio
 
 int32_t PrintStoredBill(int32_t window, DocumentId id) {
   return PrintUnderDocumentLock(window, id, [&](ReceiptTrail& trail) { return PrintDocBill(window, id, trail); });
+}
+
+// Without a default printer nothing is shown: the look-up has said what it had to.
+bool FindStoredReceiptPrinter(FPrnClass& device) {
+  const int32_t found = FPrnGetDefault(0, device);
+  SetLastFPrnFound(found);
+  return found != 0;
+}
+
+bool BindStoredReceiptPrinter(PrinterBinding& binding, int32_t window) {
+  if (binding.Bind(window != 0 ? window : FPrnDefaultHwnd())) return true;
+  MSG_OSTRZEZENIE(kBindFailedText);
+  return false;
+}
+
+bool FetchStoredDocument(DocumentId id) {
+  if (FetchDocument(id)) return true;
+  MSG_OSTRZEZENIE(kPrinterErrorText);
+  return false;
 }
 
 int32_t LastFPrnFound() { return LastFPrnFoundValue.load(); }
