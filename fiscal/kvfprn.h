@@ -7,6 +7,7 @@
 //   KVFPRN:INIT        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   KVFPRN:KILL        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   XPRINTFISCALBILL   exports/receipt_exports.cpp   receipts/receipt_stored.cpp
+//   FPRNFROMDOCH       exports/receipt_exports.cpp   receipts/receipt_silent.cpp
 //   XPRINTFISCALPAYBACK exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   AUTHORIZATIONCELTO exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   OPENDRAWER         exports/printer_exports.cpp   jobs/printer_requests.cpp
@@ -65,6 +66,9 @@ KV_EXPORT void kvfprnKill() __asm__("\"KVFPRN:KILL\"");
 // reason shown). The document is locked for the user for the whole call and unlocked
 // afterwards.
 KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
+// Receipts without a cashier: mode 2 prints the user's queue in the background window, every
+// other mode the sales invoices the user has marked, each locked as XPRINTFISCALBILL locks it.
+KV_EXPORT void FPRNFROMDOCH(uint32_t mode);
 
 // The default printer outside a receipt. The two printouts bind with the window, or with the
 // one TELZORSETHWND gave when it is 0, and answer 1 when the job reported no error, else 0; no

@@ -74,8 +74,21 @@ void PaymentLines(BILL_TOTAL& t, const std::string& form, const FPrnClass& devic
   }
 }
 
-void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p) {
-  PaymentLines(t, doc.PaymentForm(), device, p.paid, [&] { CardRule(t, doc, p); });
+// The reduced mapping: cash, credit, card and cheque; every other form pays outside the printer.
+void ReducedPaymentLines(BILL_TOTAL& t, const std::string& form, Decimal paid, const std::function<void()>& cardRule) {
+  if (form == "gotówka") t.NCASH = Amount(paid);
+  else if (form == "kredyt gotówkowy") t.NCOUPON = Amount(paid);
+  else if (form == "karta kredytowa") cardRule();
+  else if (form == "czek") t.NCHECK = Amount(paid);
+}
+
+void PaymentAmounts(BILL_TOTAL& t, const SalesDocument& doc, const FPrnClass& device, const PaymentResult& p,
+                    PaymentMapping mapping) {
+  const auto cardRule = [&] { CardRule(t, doc, p); };
+  if (mapping == PaymentMapping::Reduced)
+    ReducedPaymentLines(t, doc.PaymentForm(), p.paid, cardRule);
+  else
+    PaymentLines(t, doc.PaymentForm(), device, p.paid, cardRule);
 }
 
 // The bill's totals before and after discount; the packaging deposits move both: those taken
@@ -137,7 +150,7 @@ void WriteIssuedPayment(const IssuedBill& bill) {
 
 BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
                           Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
-                          const std::string& receiptNumber) {
+                          const std::string& receiptNumber, PaymentMapping mapping) {
   BILL_TOTAL t{};
   const Decimal discount = advanceMode ? Decimal() : lastRabat2;
   t.NDISCOUNT = Amount(discount.Abs());
@@ -151,7 +164,7 @@ BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, con
   PutCString(t.CPAYMENT, doc.PaymentForm());
   PutCString(t.CNOBILL, receiptNumber);
   t.NCHANGE = Amount(payment.change);
-  PaymentAmounts(t, doc, device, payment);
+  PaymentAmounts(t, doc, device, payment, mapping);
   return t;
 }
 

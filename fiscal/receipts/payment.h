@@ -9,6 +9,7 @@
 #include "fiscal/device/fprn_class.h"
 #include "fiscal/receipts/document.h"
 #include "fiscal/receipts/due.h"
+#include "fiscal/receipts/positions.h"
 #include "common/decimal.h"
 
 namespace kv::receipt {
@@ -24,10 +25,10 @@ struct PaymentResult {
   Decimal change;
 };
 
-// The totals of the bill from the payment.
+// The totals of the bill from the payment, its payment lines by the mapping.
 BILL_TOTAL BuildBillTotal(const SalesDocument& doc, const FPrnClass& device, const ReceiptSums& sums,
-                                    Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
-                                    const std::string& receiptNumber);
+                          Decimal lastRabat2, const PaymentResult& payment, bool advanceMode, bool marked,
+                          const std::string& receiptNumber, PaymentMapping mapping = PaymentMapping::Full);
 
 // What the cashier settled in the end-of-bill window of the document being issued.
 struct IssuedPayment {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/krvrun.h"
 #include "common/temra.h"
@@ -141,12 +142,22 @@ std::string FixedIdentifierOr(const FPrnClass& device, std::string_view setting)
 
 }  // namespace
 
-PositionConverter::PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker,
-                                     bool specialRate)
-    : device_(device),
-      identifier_(FixedIdentifierOr(device, identifierSetting)),
-      marker_(marker),
-      specialRate_(specialRate) {}
+bool DropsItemDiscount(DiscountRule rule, const FPrnClass& device) {
+  switch (rule) {
+    case DiscountRule::Stored:
+      return device.M_LPRNDISCOUNT != 1 && FPrnCapabilitiesOf(device.M_NTYPE).dropsItemDiscount;
+    case DiscountRule::Invoice:
+      return device.M_NTYPE == 262 || device.M_NTYPE == 260 || device.IsInFamily(243) == 1 ||
+             device.IsInFamily(253) == 1;
+    case DiscountRule::None: return false;
+  }
+  return false;
+}
+
+PositionConverter::PositionConverter(const FPrnClass& device, ConversionOptions options)
+    : device_(device), options_(std::move(options)) {
+  options_.identifier = FixedIdentifierOr(device, options_.identifier);
+}
 
 std::string PositionConverter::Identifier(const PositionRow& row) const {
   auto some = [](const std::string& text) -> std::optional<std::string> {
@@ -154,12 +165,13 @@ std::string PositionConverter::Identifier(const PositionRow& row) const {
     return TrimRight(text);
   };
   std::optional<std::string> id;
-  if (identifier_ == "indeks katalogowy") id = TrimRight(row.INDEKS_KATALOGOWY);
-  else if (identifier_ == "indeks handlowy") id = some(row.INDEKS_HANDLOWY);
-  else if (identifier_ == "domyślny kod kreskowy") id = some(row.KOD_KRESKOWY);
-  else if (identifier_ == "PLU") id = row.PLU != 0 ? std::optional<std::string>(fmt::format("{:06}", row.PLU)) : std::nullopt;
-  else if (identifier_ == "numer serii") id = some(row.NR_SERII);
-  else if (identifier_ == "skrót jednostki") id = some(row.JEDNOSTKA);
+  const std::string& identifier = options_.identifier;
+  if (identifier == "indeks katalogowy") id = TrimRight(row.INDEKS_KATALOGOWY);
+  else if (identifier == "indeks handlowy") id = some(row.INDEKS_HANDLOWY);
+  else if (identifier == "domyślny kod kreskowy") id = some(row.KOD_KRESKOWY);
+  else if (identifier == "PLU") id = row.PLU != 0 ? std::optional<std::string>(fmt::format("{:06}", row.PLU)) : std::nullopt;
+  else if (identifier == "numer serii") id = some(row.NR_SERII);
+  else if (identifier == "skrót jednostki") id = some(row.JEDNOSTKA);
   return id ? *id + " " : std::string();
 }
 
@@ -167,14 +179,14 @@ std::optional<double> PositionConverter::VatOf(const PositionRow& row) const {
   const std::string code = Trim(row.KOD_VAT);
   if (code == "ZW") return -1;
   if (code == "NP") return -2;
-  if (specialRate_) return -4;
+  if (options_.specialRate) return -4;
   return FindVatRate(code);
 }
 
 BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const {
   BILL_ITEM item{};
   std::string name = CutUtf8(Identifier(row) + row.NAZWA, 47);
-  if (marker_) name = CutUtf8("x " + name, 47);
+  if (options_.marker) name = CutUtf8("x " + name, 47);
   PutCString(item.CNAME, name);
   item.NVAT = vatRate;
   PutCString(item.CUNIT, row.JEDNOSTKA);
@@ -195,7 +207,7 @@ BILL_ITEM PositionConverter::Item(const PositionRow& row, double vatRate) const 
     mode = d > Decimal() ? 4 : 2;
   }
   const bool packaging = row.RODZAJ_ARTYKULU == "O";
-  if (!packaging && mode != 0 && device_.M_LPRNDISCOUNT != 1 && FPrnCapabilitiesOf(device_.M_NTYPE).dropsItemDiscount)
+  if (!packaging && mode != 0 && DropsItemDiscount(options_.discount, device_))
     discount = Decimal();
   item.NQUANTITY = quantity.ToDouble();
   item.NPRICE = price.ToDouble();
@@ -214,6 +226,7 @@ bool PositionConverter::AddsToBill(const PositionRow& row, const BILL_ITEM& item
 }
 
 void PositionConverter::CollectPrepaid(const PositionRow& row) {
+  if (!options_.collectPrepaid) return;
   if (!std::string_view(row.OPIS).starts_with("GSM")) return;
   std::string text = FUNCSQL2("select dbo.KV_Func_PrePaidGSM (" + SqlLiteral(row.ID_POZ_DOK_MAG) + ")");
   if (!std::string_view(text).starts_with("GSM") || prepaid_.size() >= kMaxPrepaidTexts) return;

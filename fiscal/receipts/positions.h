@@ -75,13 +75,36 @@ inline bool HasUnitFactor(const PositionRow& row) { return row.PRZELICZNIK != De
 
 // ---- the conversion
 
+// Which printers lose an item's discount value: the stored receipt's (a printer whose type drops
+// it unless its discount option is on), the invoice's (types 262 and 260, families 243 and 253,
+// whatever the option says), or none.
+enum class DiscountRule { Stored, Invoice, None };
+// The names of advance lines: the stored receipt's (a settlement pays "Zapłata do f.zalicz."
+// where the printer prints advance payments), or always "Zaliczka w stawce ...".
+enum class AdvanceNames { Stored, Always };
+// The payment lines of the totals: every form the stored receipt knows (transfers on a printer
+// that takes them, any "karta" form as a card), or only cash, credit, card and cheque.
+enum class PaymentMapping { Full, Reduced };
+
+// How a receipt turns a document into items and totals.
+struct ConversionOptions {
+  std::string identifier;  // DrukIdentyfNaParag
+  bool marker = false;     // "x " before every name
+  bool specialRate = false;  // every item at the special document rate (VAT -4)
+  DiscountRule discount = DiscountRule::Stored;
+  bool collectPrepaid = true;  // the prepaid top-up texts of GSM positions
+  AdvanceNames advanceNames = AdvanceNames::Stored;
+  PaymentMapping payment = PaymentMapping::Full;
+};
+
+// Whether the rule clears the discount value of a discounted item on the device.
+bool DropsItemDiscount(DiscountRule rule, const FPrnClass& device);
+
 // Turns positions into bill items, one per row, and keeps the sums, the prepaid top-up texts
 // and the count of the items it offered to the bill (a full bill drops them, the count not).
 class PositionConverter {
  public:
-  // identifierSetting: DrukIdentyfNaParag; marker: "x " before every name; specialRate: every
-  // item gets the special document rate.
-  PositionConverter(const FPrnClass& device, std::string identifierSetting, bool marker, bool specialRate);
+  PositionConverter(const FPrnClass& device, ConversionOptions options);
 
   // Converts the row and offers the item to the bill; answers the item. A row that cannot be
   // fiscalized is refused with its warning shown (nullopt), and neither the bill nor the sums
@@ -105,9 +128,7 @@ class PositionConverter {
   ReceiptSums Counted(const PositionRow& row, const BILL_ITEM& item) const;
 
   const FPrnClass& device_;
-  std::string identifier_;
-  bool marker_;
-  bool specialRate_;
+  ConversionOptions options_;
   ReceiptSums sums_;
   std::vector<std::string> prepaid_;
   uint32_t offered_ = 0;

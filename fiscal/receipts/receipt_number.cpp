@@ -38,11 +38,11 @@ bool NumberTheDocument(const SalesDocument& doc) {
 
 }  // namespace
 
-std::optional<std::string> AssignReceiptNumber(const FPrnClass& device) {
+std::optional<std::string> AssignReceiptNumber(const FPrnClass& device, bool askReprint) {
   SalesDocument doc = CurrentDocument();
   if (doc.fiscalOk == 1) {
     const std::string shown = doc.receiptNumber.empty() ? doc.number : doc.receiptNumber;
-    if (!AskYesNo("Do tego dokumentu drukowano już paragon fiskalny - " + shown +
+    if (askReprint && !AskYesNo("Do tego dokumentu drukowano już paragon fiskalny - " + shown +
                   "|Czy chcesz wydrukować go ponownie?"))
       return std::nullopt;
   } else if (doc.receiptNumber.empty()) {

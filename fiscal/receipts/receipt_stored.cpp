@@ -1,6 +1,7 @@
 #include "fiscal/receipts/receipt_stored.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fiscal/receipts/binding.h"
 #include "fiscal/receipts/buyer_header.h"
 #include "fiscal/receipts/document.h"
+#include "fiscal/receipts/document_checks.h"
 #include "fiscal/receipts/document_lock.h"
 #include "fiscal/receipts/due.h"
 #include "fiscal/receipts/messages.h"
@@ -61,47 +63,20 @@ class DocBillWorker {
   }
 
  private:
-  // Without a default printer nothing is shown: the look-up has said what it had to.
-  bool FindDefaultPrinter() {
-    const int32_t found = FPrnGetDefault(0, device_);
-    SetLastFPrnFound(found);
-    return found != 0;
-  }
+  bool FindDefaultPrinter() { return FindStoredReceiptPrinter(device_); }
 
-  bool FetchTheDocument() {
-    if (FetchDocument(id_)) return true;
-    MSG_OSTRZEZENIE(kPrinterErrorText);
-    return false;
-  }
+  bool FetchTheDocument() { return FetchStoredDocument(id_); }
 
   bool PutBuyerInTheHeader() { return !PrintsBuyerLines(device_) || PutBuyerInHeader(device_, CurrentDocument()); }
 
-  bool BindPrinter() {
-    if (binding_.Bind(window_ != 0 ? window_ : FPrnDefaultHwnd())) return true;
-    MSG_OSTRZEZENIE(kBindFailedText);
-    return false;
-  }
+  bool BindPrinter() { return BindStoredReceiptPrinter(binding_, window_); }
 
   bool DocumentMayBeFiscalized() {
-    advanceMode_ = POBIERZPARAMKONF("DrukParagZaliczka", "s") == "Tak";
-    const SalesDocument doc = CurrentDocument();
-    if (doc.advance == 0) {
-      advanceMode_ = false;
-    } else if (doc.kind == 0 && doc.settlementRefused != 1) {
-      settlement_ = true;
-    } else if (!(doc.kind == 3 && advanceMode_)) {
-      MSG_OSTRZEZENIE("Nie można zafiskalizować tego typu dokumentu!");
-      return false;
-    }
-    const char* refusal = nullptr;
-    if (doc.kind == 1) refusal = "Nie można drukować paragonu do dokumentu nierejestrowanego!";
-    if (doc.kind == 2) refusal = "Nie można drukować paragonu do dokumentu nieobrotowego!";
-    if (doc.kind == 3 && !advanceMode_) refusal = "Nie można drukować paragonu do faktury zaliczkowej!";
-    if (refusal) {
-      MSG_OSTRZEZENIE(refusal);
-      return false;
-    }
-    if (doc.NetPriced() &&
+    const std::optional<DocumentMode> mode = CheckDocument(CurrentDocument());
+    if (!mode) return false;
+    advanceMode_ = mode->advance;
+    settlement_ = mode->settlement;
+    if (CurrentDocument().NetPriced() &&
         !AskYesNo("Dokument wystawiony jest w trybie netto, natomiast Paragon zostanie obliczony w trybie brutto.|"
                   "Czy na pewno chcesz wydrukować paragon?"))
       return false;
@@ -119,46 +94,15 @@ class DocBillWorker {
   }
 
   bool ReadItems() {
-    bill_.Init(kBillCapacity);
-    const int32_t count = CountPositions(id_, advanceMode_);
-    bool read = true;
-    if (count > 0)
-      read = WithinAmountRange([&] { return (advanceMode_ ? ReadAdvanceItems(count) : ReadPositions(count)) && TotalsInRange(doc_, sums_); });
-    CLOSESQL();
-    return read && WithinBillCapacity(offered_);
-  }
-
-  // False when a position cannot be fiscalized (shown); a failed read ends the rows.
-  bool ReadPositions(int32_t count) {
-    const ItemRules rules{POBIERZPARAMKONF("DrukIdentyfNaParag", "s"), marked_, doc_.specialRate == 1};
+    ConversionOptions options;
+    options.identifier = POBIERZPARAMKONF("DrukIdentyfNaParag", "s");
+    options.marker = marked_;
+    options.specialRate = doc_.specialRate == 1;
     ItemsRead read;
-    if (!ReadPositionItems(device_, id_, count, rules, bill_, read)) return false;
+    if (!ReadStoredItems(device_, doc_, options, advanceMode_, settlement_, bill_, read)) return false;
     sums_ = read.sums;
     prepaid_ = read.prepaid;
-    offered_ = read.offered;
     lastRabat2_ = read.lastRabat2;
-    return true;
-  }
-
-  bool ReadAdvanceItems(int32_t count) {
-    if (settlement_ && device_.M_LADVINVOICEPAYMENT != 1) settlement_ = false;
-    EXECSQL(PositionsSql(id_, true));  // a failure is told by the first row's read
-    for (int32_t i = 0; i < count && NextPositionRow(); ++i) {
-      const ResultFile& vax = VAX();
-      const std::string code = Trim(vax.Column(1));
-      const Decimal netto = NumberColumn(vax.Column(2), Decimal::kPlaces);
-      const Decimal vat = NumberColumn(vax.Column(3), Decimal::kPlaces);
-      if (netto == Decimal() || code == "NP") continue;
-      const std::optional<double> rate = AdvanceRate(code);  // a code with no rate is shown
-      if (!rate) return false;
-      std::optional<BILL_ITEM> item = AdvanceItem(code, netto, vat, *rate, settlement_);
-      if (!item) continue;
-      bill_.Add(*item);
-      ++offered_;
-      const Decimal gross = Decimal::FromDouble(item->NBRUTTO);
-      sums_.S1 += gross;
-      sums_.S2 += gross;
-    }
     return true;
   }
 
@@ -228,7 +172,6 @@ class DocBillWorker {
   std::string receiptNumber_;
   ReceiptSums sums_;
   std::vector<std::string> prepaid_;
-  uint32_t offered_ = 0;
   Decimal lastRabat2_;
   PaymentResult payment_;
 };
@@ -252,7 +195,7 @@ int32_t PrintDocBill(int32_t window, DocumentId documentId, ReceiptTrail& trail)
 // Locked for the whole receipt and unlocked afterwards; no transaction is open while the
 // printer works. What an earlier receipt of the document left open is settled first; a
 // receipt that leaves its own outcome open keeps the lock and its record for the reconcile.
-int32_t PrintStoredBill(int32_t window, DocumentId id) {
+int32_t PrintUnderDocumentLock(int32_t window, DocumentId id, const std::function<int32_t(ReceiptTrail&)>& print) {
   if (!ReconcileBeforeReceipt(window, id)) return 0;
   ReceiptRunning running(id);
   DocumentLock lock(id);
@@ -265,7 +208,7 @@ int32_t PrintStoredBill(int32_t window, DocumentId id) {
     MSG_OSTRZEZENIE(kRecordFailedText);
     return 0;
   }
-  const int32_t result = PrintDocBill(window, id, trail);
+  const int32_t result = print(trail);
   if (trail.leftOpen) {
     lock.Keep();
   } else {
@@ -273,6 +216,29 @@ int32_t PrintStoredBill(int32_t window, DocumentId id) {
     trail.Mark(RecordStage::Closed);
   }
   return result;
+}
+
+int32_t PrintStoredBill(int32_t window, DocumentId id) {
+  return PrintUnderDocumentLock(window, id, [&](ReceiptTrail& trail) { return PrintDocBill(window, id, trail); });
+}
+
+// Without a default printer nothing is shown: the look-up has said what it had to.
+bool FindStoredReceiptPrinter(FPrnClass& device) {
+  const int32_t found = FPrnGetDefault(0, device);
+  SetLastFPrnFound(found);
+  return found != 0;
+}
+
+bool BindStoredReceiptPrinter(PrinterBinding& binding, int32_t window) {
+  if (binding.Bind(window != 0 ? window : FPrnDefaultHwnd())) return true;
+  MSG_OSTRZEZENIE(kBindFailedText);
+  return false;
+}
+
+bool FetchStoredDocument(DocumentId id) {
+  if (FetchDocument(id)) return true;
+  MSG_OSTRZEZENIE(kPrinterErrorText);
+  return false;
 }
 
 int32_t LastFPrnFound() { return LastFPrnFoundValue.load(); }

@@ -89,6 +89,51 @@ TEST_P(Totals, PaymentAmountsByForm) {
 INSTANTIATE_TEST_SUITE_P(Forms, Totals, ::testing::ValuesIn(kTotalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reduced mapping of the receipts printed without a cashier: a transfer on a printer that
+// takes it, or a form that only mentions a card, pays nothing on the printer; the card split
+// keeps the document's cash part and never puts more than the due on the card.
+struct ReducedCase {
+  const char* name;
+  const char* form;
+  uint32_t printerType;
+  const char* cashPaid;
+  const char* due;
+  const char* paid;
+  double cash, card, check, coupon;
+};
+
+const ReducedCase kReducedCases[] = {
+    {"Cash", "gotówka", 202, "0", "80", "80", 80, 0, 0, 0},
+    {"Credit", "kredyt gotówkowy", 202, "0", "80", "80", 0, 0, 0, 80},
+    {"Cheque", "czek", 202, "0", "80", "80", 0, 0, 80, 0},
+    {"CardWithCashPart", "karta kredytowa", 202, "50", "100", "120", 50, 70, 0, 0},
+    {"CardCappedAtTheDue", "karta kredytowa", 202, "50", "100", "160", 60, 100, 0, 0},
+    {"TransferEvenWhereThePrinterTakesIt", "przelew", 204, "0", "80", "80", 0, 0, 0, 0},
+    {"AnyCardFormIsNoCard", "Karta Visa", 202, "0", "80", "80", 0, 0, 0, 0},
+    {"PostalOrder", "przekaz pocztowy", 202, "0", "80", "80", 0, 0, 0, 0},
+};
+
+class ReducedTotals : public ::testing::TestWithParam<ReducedCase> {};
+
+TEST_P(ReducedTotals, PaymentAmountsByForm) {
+  const ReducedCase& c = GetParam();
+  receipt::SalesDocument doc = Doc(c.form, c.due);
+  doc.cashPaid = D(c.cashPaid);
+  const FPrnClass printer = Printer(c.printerType);
+  ReceiptSums sums{D(c.due), D(c.due), {}, {}};
+  const receipt::PaymentResult pay{D(c.due), D(c.paid), D("0")};
+  const BILL_TOTAL t = receipt::BuildBillTotal(doc, printer, sums, {}, pay, false, false, "PAR/1",
+                                               receipt::PaymentMapping::Reduced);
+  EXPECT_EQ(t.NCASH, c.cash);
+  EXPECT_EQ(t.NCARD, c.card);
+  EXPECT_EQ(t.NCHECK, c.check);
+  EXPECT_EQ(t.NCOUPON, c.coupon);
+  EXPECT_EQ(GetCString(t.CPAYMENT), c.form) << "the form is printed as stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReducedTotals, ::testing::ValuesIn(kReducedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Totals, DepositsAndTheDocumentDiscount) {
   const FPrnClass printer = Printer(202);
   receipt::SalesDocument doc = Doc("gotówka", "110.00");

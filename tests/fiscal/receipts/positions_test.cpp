@@ -180,7 +180,7 @@ TEST_P(ItemConversion, BuildsTheItem) {
   PositionRow row = Apples();
   c.row(row);
   const FPrnClass printer = Printer(c.type, c.printsDiscounts);
-  PositionConverter converter(printer, c.identifier, c.marker, false);
+  PositionConverter converter(printer, {c.identifier, c.marker, false});
   const BILL_ITEM item = converter.Item(row, 5);
   EXPECT_EQ(item.NVAT, 5);
   EXPECT_EQ(GetCString(item.CUNIT), "kg");
@@ -197,8 +197,8 @@ TEST_F(Conversion, VatRateOfEachCode) {
   const FPrnClass printer = Printer(202);
   FPrnBillClass bill;
   bill.Init(10);
-  PositionConverter plain(printer, "brak", false, false);
-  PositionConverter special(printer, "brak", false, true);
+  PositionConverter plain(printer, {"brak", false, false});
+  PositionConverter special(printer, {"brak", false, true});
   struct Case {
     const char* code;
     double plain;
@@ -216,7 +216,7 @@ TEST_F(Conversion, SumsAndWhatReachesTheBill) {
   const FPrnClass printer = Printer(202);
   FPrnBillClass bill;
   bill.Init(2);
-  PositionConverter converter(printer, "brak", false, false);
+  PositionConverter converter(printer, {"brak", false, false});
   PositionRow goods = Apples();
   goods.RABAT = D("-10");  // 10.00 -> 9.00
   PositionRow issued = Apples();
@@ -245,7 +245,7 @@ TEST_F(Conversion, PrepaidTopUpTextsAreCollected) {
   const FPrnClass printer = Printer(202);
   FPrnBillClass bill;
   bill.Init(5);
-  PositionConverter converter(printer, "brak", false, false);
+  PositionConverter converter(printer, {"brak", false, false});
   PositionRow topUp = Apples();
   topUp.OPIS = "GSM doładowanie";
   topUp.ID_POZ_DOK_MAG = std::stod(Value("select ID_POZ_DOK_MAG from DOLADOWANIE_GSM"));
@@ -255,6 +255,54 @@ TEST_F(Conversion, PrepaidTopUpTextsAreCollected) {
   converter.Convert(noText, bill);
   ASSERT_EQ(converter.PrepaidTexts().size(), 1u);
   EXPECT_EQ(converter.PrepaidTexts()[0].rfind("GSM", 0), 0u);
+}
+
+TEST_F(Conversion, PrepaidTopUpTextsLeftOutOnRequest) {
+  const FPrnClass printer = Printer(202);
+  FPrnBillClass bill;
+  bill.Init(5);
+  receipt::ConversionOptions options{"brak", false, false};
+  options.collectPrepaid = false;
+  PositionConverter converter(printer, options);
+  PositionRow topUp = Apples();
+  topUp.OPIS = "GSM doładowanie";
+  topUp.ID_POZ_DOK_MAG = std::stod(Value("select ID_POZ_DOK_MAG from DOLADOWANIE_GSM"));
+  ASSERT_TRUE(converter.Convert(topUp, bill));
+  EXPECT_TRUE(converter.PrepaidTexts().empty());
+  EXPECT_EQ(bill.M_NCNTITEMS(), 1u) << "the position itself is printed";
+}
+
+// Which printers lose an item's discount value under each rule.
+TEST(DiscountRule, ByPrinterAndOption) {
+  using receipt::DiscountRule;
+  struct Case {
+    DiscountRule rule;
+    uint32_t type;
+    uint32_t printsDiscounts;
+    bool drops;
+  };
+  const Case cases[] = {
+      {DiscountRule::Stored, 262, 0, true},   {DiscountRule::Stored, 262, 1, false},
+      {DiscountRule::Stored, 202, 0, false},  {DiscountRule::Invoice, 262, 1, true},
+      {DiscountRule::Invoice, 260, 1, true},  {DiscountRule::Invoice, 244, 1, true},
+      {DiscountRule::Invoice, 232, 0, false},
+      {DiscountRule::Invoice, 202, 0, false}, {DiscountRule::None, 262, 0, false},
+  };
+  for (const Case& c : cases) {
+    const FPrnClass printer = Printer(c.type, c.printsDiscounts);
+    EXPECT_EQ(receipt::DropsItemDiscount(c.rule, printer), c.drops)
+        << static_cast<int>(c.rule) << " type " << c.type << " option " << c.printsDiscounts;
+  }
+}
+
+TEST(DiscountRule, TheItemKeepsOrLosesItsDiscount) {
+  PositionRow row = Apples();
+  row.RABAT = D("-10");
+  const FPrnClass printer = Printer(262, 0);
+  receipt::ConversionOptions silent{"brak", false, false};
+  silent.discount = receipt::DiscountRule::None;
+  EXPECT_EQ(PositionConverter(printer, silent).Item(row, 5).NDISCOUNT, 10);
+  EXPECT_EQ(PositionConverter(printer, {"brak", false, false}).Item(row, 5).NDISCOUNT, 0);
 }
 
 TEST(AdvanceItem, RowsOfTheVatBreakdown) {
