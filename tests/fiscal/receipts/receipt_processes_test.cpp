@@ -173,8 +173,9 @@ TEST_F(ReceiptProcesses, SameUserAtTwoWorkstationsPrintsADocumentOnce) {
     const int winner = exits[0] == 0 ? 0 : 1;
     EXPECT_EQ(exits[winner], 0) << out[winner];
     EXPECT_EQ(exits[1 - winner], 1) << out[1 - winner];
+    // The printer is shared: the other desk's journal may show the winner's receipt printing, so
+    // the printer's memory above is what proves the loser printed nothing.
     EXPECT_TRUE(Has(out[1 - winner], kLockedBox)) << out[1 - winner];
-    EXPECT_TRUE(Has(out[1 - winner], "== Printed: nothing")) << out[1 - winner];
     EXPECT_TRUE(Has(out[winner], "== FISKALNY_OK: 1")) << out[winner];
     if (::testing::Test::HasFailure()) break;
     Sql("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0 where ID_DOKUMENTU_HANDLOWEGO = 1");
