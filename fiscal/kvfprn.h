@@ -41,6 +41,8 @@
 //   OpenDeviceOperations         windows/ops_window.cpp (with PrinterDialogFamily,
 //                                GetPrinterStatus, VatRateToIndex and the common frame)
 //   DlgCDF_Menu                  windows/cdf_menu.cpp (its descriptor: operations/cdf_family.cpp)
+//   DlgTM_Menu, DlgF6_Menu,      windows/tm_menu.cpp, f6_menu.cpp, th_menu.cpp (descriptors:
+//   DlgTH_Menu                   operations/tm_family.cpp, f6_family.cpp, th_family.cpp)
 //   DlgCheckFPLU                 windows/plu_check.cpp (with the check of the marked articles)
 //   the 23 parameter dialogs     windows/param_dialogs.cpp (DlgTH_fiscalReport, DlgF6_report,
 //                                DlgTM_reportN, DlgTH_cashier, DlgTH_payOut, DlgGI_pgmCashier,

@@ -73,7 +73,9 @@ bool CreateDatabase(const std::string& path, bool demo, std::string& error) {
     if (!db) {
       error = "Cannot create the database: " + path;
     } else if (hostdb::ApplySchema(*db, error)) {
-      ok = !demo || hostdb::GenerateDemoData(*db, hostdb::DemoOptions{}, error);
+      hostdb::DemoOptions options;
+      options.familyPrinters = true;
+      ok = !demo || hostdb::GenerateDemoData(*db, options, error);
     }
   }  // closed, so everything is in the main file
   if (ok) {

@@ -1,7 +1,6 @@
 #include "fiscaladmin/operations/cdf_family.h"
 
 #include "common/fprn_codes.h"
-#include "common/text.h"
 #include "fiscaladmin/operations/status_text.h"
 
 namespace kv::admin {
@@ -73,19 +72,7 @@ std::vector<OpsItem> Programming() {
 }  // namespace
 
 std::string CdfStatusText(const FPRN_STATUS& status, const std::array<double, 8>& rates) {
-  std::string text;
-  AddLine(text, kStatusRule);
-  AddLine(text, "Typ urządzenia   - " + GetCString(status.CFPRNDESC));
-  AddLine(text, "Numer  unikatowy - " + GetCString(status.CNOFPRN));
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Bieżąca data i godzina    - " + GetCString(status.CDATE) + "  g." + GetCString(status.CTIME));
-  AddLine(text, "Numer ostatniego paragonu - " + ZeroPadded(status.NNOBILL, 4));
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Stawki podatkowe :");
-  for (int i = 0; i < 7; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)]));
-  return CutStatusText(text);
+  return DeviceAndRatesText(status, rates);
 }
 
 const OpsFamily& CdfFamily() {

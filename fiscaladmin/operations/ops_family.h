@@ -6,6 +6,7 @@
 // its job or kind. Then the status text and the device type of the PLU check.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ enum class OpsDialog {
   LineFeed,      // DlgF6_pgmLF: FPRN_PGM.NLINEFEED
   Rounding,      // DlgF6_pgmRound: FPRN_PGM.NROUND
   Footer,        // DlgCDF_pgmFoot: FPRN_PGM.CFOOT_LINE1 … 3
+  Report,        // DlgTH_report(kind): the report dates from and to
+  PgmDate,       // DlgTM_pgmDate: the programming date
+  PgmClock,      // DlgTM_pgmClock: the programming time
+  DeviceNo,      // DlgTM_pgmNoECR: FPRN_PGM.NNOECR
+  CashierNo,     // DlgTM_pgmCashier: FPRN_PGM.NNOCASHIER
+  CharCode,      // DlgTM_pgmCharCode: FPRN_PGM.NCHARCODE
+  ClockShift,    // DlgF6_pgmClock: FPRN_PGM.NMINUTES
+  GiCashier,     // DlgGI_pgmCashier(kind as the mode): NNOECR, CHEAD_LINE1, NNOCASHIER (the password)
+  UpCashier,     // DlgUP_pgmCashier: CID_CASHIER (the till), CHEAD_LINE1 (the cashier)
+  TillCashier,   // DlgF6_pgmCashier: NNOECR (the till), CID_CASHIER (the cashier)
+  InvoiceSign,   // DlgF6_pgmInvoiceSignature: FPRN_PGM.NROUND
 };
 
 // Record fields an action sets.
@@ -40,6 +52,11 @@ enum class OpsSet {
   ShiftAsTill,        // CNOECR := CNOCHANGE
   PgmDateTime,        // FPRN_PGM.CDATE, CTIME := the programming date (dd.mm.yy) and time (hh:mm)
   PgmNoLines,         // CHEAD_LINE1 … 3 and CFOOT_LINE1 … 3 emptied
+  PrintoutCashier,    // CCASHIER := the action's cashier
+  PrintoutDesc,       // CDESC := the action's description
+  PrintoutFixedAmount,  // NAMOUNT := the action's amount
+  PgmDate,            // FPRN_PGM.CDATE := the programming date (dd.mm.yy)
+  PgmTime,            // FPRN_PGM.CTIME := the programming time (hh:mm)
 };
 
 enum class OpsRunner {
@@ -48,16 +65,25 @@ enum class OpsRunner {
   Printout,  // FPrnDoPrintout
   Job,       // FPrnDoJob with the job
   Pgm,       // FPrnDoPgm with the job
+  BoundPrintout,  // FPrnDoPrintout inside the window's own binding of the device: the card
+                  // confirmation's wait dialog needs its caller's binding
 };
 
+// The first action of an item whose types or families hold the device's type runs; one
+// with neither is for every type.
 struct OpsAction {
-  std::vector<uint32_t> types{};      // the printer types it is for; empty: every type
+  std::vector<uint32_t> types{};      // the printer types it is for
   OpsDialog dialog = OpsDialog::None;
   uint32_t kind = 0;                   // the dialog's kind and the record's NTYPE
   std::vector<OpsSet> before{};        // set before the dialog opens
   std::vector<OpsSet> after{};         // set once the dialog was accepted
   OpsRunner runner = OpsRunner::None;
   int32_t job = 0;
+  std::vector<int32_t> families{};     // printer families (FPrnClass.IsInFamily) it is for
+  std::string cashier{};               // PrintoutCashier
+  std::string desc{};                  // PrintoutDesc
+  double amount = 0;                   // PrintoutFixedAmount
+  std::optional<uint32_t> dialogKind{};  // the dialog's kind when it is not the record's NTYPE
 };
 
 struct OpsItem {
@@ -66,11 +92,13 @@ struct OpsItem {
   bool separatorBefore = false;
   bool enabled = true;
   std::vector<OpsAction> actions{};
+  bool shown = true;                  // a hidden item hides its separator and second lines too
 };
 
 enum class OpsRuleKind { Show, Hide, Enable, Disable, Rename };
 
-// Applied as the window opens, for a printer type in the list.
+// Applied once as the window opens, for a printer type in the list. Show and Hide take the
+// item's separator and second lines with it.
 struct OpsOpeningRule {
   std::vector<uint32_t> types;
   OpsGroup group;
@@ -81,6 +109,12 @@ struct OpsOpeningRule {
 
 using OpsStatusText = std::string (*)(const FPRN_STATUS& status, const std::array<double, 8>& rates);
 
+// A status text for the printer types listed, in place of the family's own.
+struct OpsTypeStatusText {
+  std::vector<uint32_t> types;
+  OpsStatusText text;
+};
+
 struct OpsFamily {
   const char* procedure;
   std::array<const char*, 3> groupTitles;
@@ -88,6 +122,10 @@ struct OpsFamily {
   std::vector<OpsOpeningRule> opening;
   OpsStatusText statusText;
   uint32_t pluDeviceType;
+  const char* operationsTab = "&Raporty i wydruki oraz inne operacje";
+  std::array<bool, 3> buttonsEnabled{true, true, true};  // "Drukuj", "Wykonaj", "Zaprogramuj"
+  uint32_t pgmLineFeed = 0;                               // FPRN_PGM.NLINEFEED as the window opens
+  std::vector<OpsTypeStatusText> typeStatusTexts{};
 };
 
 }  // namespace kv::admin

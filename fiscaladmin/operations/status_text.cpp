@@ -30,6 +30,26 @@ void AddBitLines(std::string& text, uint32_t word, const std::vector<BitLine>& t
 
 std::string CutStatusText(std::string_view text) { return CutUtf8(text, kStatusTextMax); }
 
+void AddDeviceHead(std::string& text, const FPRN_STATUS& status) {
+  AddLine(text, kStatusRule);
+  AddLine(text, "Typ urządzenia   - " + GetCString(status.CFPRNDESC));
+  AddLine(text, "Numer  unikatowy - " + GetCString(status.CNOFPRN));
+  AddLine(text);
+  AddLine(text, kStatusRule);
+  AddLine(text, "Bieżąca data i godzina    - " + GetCString(status.CDATE) + "  g." + GetCString(status.CTIME));
+  AddLine(text, "Numer ostatniego paragonu - " + ZeroPadded(status.NNOBILL, 4));
+}
+
+std::string DeviceAndRatesText(const FPRN_STATUS& status, const std::array<double, 8>& rates) {
+  std::string text;
+  AddDeviceHead(text, status);
+  AddLine(text);
+  AddLine(text, kStatusRule);
+  AddLine(text, "Stawki podatkowe :");
+  for (int i = 0; i < 7; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)]));
+  return CutStatusText(text);
+}
+
 std::string PlaceholderStatusText() {
   std::string text;
   AddLine(text, kStatusRule);

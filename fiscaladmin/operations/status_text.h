@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fprn_records.h"
+
 namespace kv::admin {
 
 inline constexpr std::size_t kStatusTextMax = 2047;  // characters of CSTATUS
@@ -37,6 +39,12 @@ void AddBitLines(std::string& text, uint32_t word, const std::vector<BitLine>& t
 
 // At most kStatusTextMax characters, cut before a whole character.
 std::string CutStatusText(std::string_view text);
+
+// The opening of the longer read-outs: the device's description and number, its clock and the
+// last receipt (four digits), between rules.
+void AddDeviceHead(std::string& text, const FPRN_STATUS& status);
+// The short read-out: that opening and the rates A-G ("ZWOLNIONA" for -1).
+std::string DeviceAndRatesText(const FPRN_STATUS& status, const std::array<double, 8>& rates);
 
 // What the window shows before a read, and after a read that brought no VAT rates.
 std::string PlaceholderStatusText();

@@ -25,6 +25,8 @@
 #include "fiscal/jobs/fprn_callbacks.h"
 #include "fiscal/jobs/fprn_jobs.h"
 #include "fiscal/module/kvfprn_main.h"
+#include "fiscal/receipts/binding.h"
+#include "fiscal/receipts/messages.h"
 #include "fiscaladmin/operations/status_text.h"
 #include "fiscaladmin/windows/param_dialogs.h"
 #include "fiscaladmin/windows/plu_check.h"
@@ -67,7 +69,10 @@ PrinterFamily PrinterDialogFamily(uint32_t type) {
 int32_t OpenDeviceOperations(FPrnClass& device) {
   switch (PrinterDialogFamily(device.M_NTYPE)) {
     case PrinterFamily::CDF: DlgCDF_Menu(device); break;
-    default: break;  // no window, or its family's window is not here yet
+    case PrinterFamily::TM: DlgTM_Menu(device); break;
+    case PrinterFamily::F6: DlgF6_Menu(device); break;
+    case PrinterFamily::TH: DlgTH_Menu(device); break;
+    case PrinterFamily::None: break;
   }
   return 1;
 }
@@ -154,6 +159,14 @@ struct Parameters {
   int32_t pgmDate = 0, pgmTime = 0;
 };
 
+// One item's radio, with the separator above it and its second lines.
+struct RadioSlot {
+  int group;
+  int32_t item;
+  int control;
+  std::vector<int> companions;
+};
+
 class OperationsWindow : public scan::WindowBase {
  public:
   OperationsWindow(const OpsFamily& family, FPrnClass& device)
@@ -167,7 +180,7 @@ class OperationsWindow : public scan::WindowBase {
 
   void Build(Window& w) {
     sheet_ = w.AddSheet({4, 4, 412, 250});
-    for (const char* text : {"&Raporty i wydruki oraz inne operacje", "&Korvel - asortyment", "&Status drukarki"})
+    for (const char* text : {family_.operationsTab, "&Korvel - asortyment", "&Status drukarki"})
       tabs_.push_back(w.AddTab(sheet_, text));
     BuildOperations(w);
     BuildArticles(w);
@@ -184,6 +197,7 @@ class OperationsWindow : public scan::WindowBase {
     for (int ctl : options_) w.SetLong(ctl, 1);
     params_.dateFrom = params_.dateTo = params_.pgmDate = HostToday();
     params_.pgmTime = HostNow();
+    pgm_.NLINEFEED = family_.pgmLineFeed;
     RestoreMarks();
     w.SetText(status_, PlaceholderStatusText());
     ApplyOpeningRules(w);
@@ -234,19 +248,22 @@ class OperationsWindow : public scan::WindowBase {
       options_.push_back(option);
       int y = box.y + 10;
       for (const OpsItem& item : family_.groups[static_cast<size_t>(g)]) {
+        RadioSlot slot{g, item.value, 0, {}};
         if (item.separatorBefore) {
-          w.Add({.type = tk::kCtlLine, .rect = {box.x + 4, y, box.w - 8, 1}, .parent = tab});
+          slot.companions.push_back(w.Add({.type = tk::kCtlLine, .rect = {box.x + 4, y, box.w - 8, 1}, .parent = tab}));
           y += 3;
         }
-        const int radio = w.AddRadio(option, {box.x + 6, y, box.w - 12, 9}, item.lines.front(), item.value);
-        if (!item.enabled) w.Disable(radio);
-        radios_.push_back({g, item.value, radio});
+        slot.control = w.AddRadio(option, {box.x + 6, y, box.w - 12, 9}, item.lines.front(), item.value);
+        if (!item.enabled) w.Disable(slot.control);
         y += 9;
         for (size_t l = 1; l < item.lines.size(); ++l, y += 9)
-          w.AddString({box.x + 18, y, box.w - 24, 9}, item.lines[l], tab);
+          slot.companions.push_back(w.AddString({box.x + 18, y, box.w - 24, 9}, item.lines[l], tab));
+        if (!item.shown) ShowSlot(w, slot, false);
+        radios_.push_back(std::move(slot));
       }
       buttons_.push_back(w.AddButton({box.x + box.w - 62, box.y + box.h - 18, 56, 14},
                                      kGroupButtons[static_cast<size_t>(g)], tk::CtrlKey(kGroupKeys[static_cast<size_t>(g)]), tab));
+      if (!family_.buttonsEnabled[static_cast<size_t>(g)]) w.Disable(buttons_.back());
     }
   }
 
@@ -313,24 +330,33 @@ class OperationsWindow : public scan::WindowBase {
     ART_CLOSE();
   }
 
-  int RadioOf(int group, int32_t item) const {
+  const RadioSlot* SlotOf(int group, int32_t item) const {
     for (const RadioSlot& r : radios_)
-      if (r.group == group && r.item == item) return r.control;
-    return 0;
+      if (r.group == group && r.item == item) return &r;
+    return nullptr;
+  }
+  int RadioOf(int group, int32_t item) const {
+    const RadioSlot* slot = SlotOf(group, item);
+    return slot ? slot->control : 0;
+  }
+
+  static void ShowSlot(Window& w, const RadioSlot& slot, bool shown) {
+    for (int control : slot.companions) shown ? w.Show(control) : w.Hide(control);
+    shown ? w.Show(slot.control) : w.Hide(slot.control);
   }
 
   void ApplyOpeningRules(Window& w) {
     for (const OpsOpeningRule& rule : family_.opening) {
       if (!Holds(rule.types, device_.M_NTYPE)) continue;
-      const int radio = RadioOf(static_cast<int>(rule.group), rule.item);
-      if (radio == 0) continue;
+      const RadioSlot* slot = SlotOf(static_cast<int>(rule.group), rule.item);
+      if (!slot) continue;
       switch (rule.kind) {
-        case OpsRuleKind::Show: w.Show(radio); break;
-        case OpsRuleKind::Hide: w.Hide(radio); break;
-        case OpsRuleKind::Enable: w.Enable(radio); break;
-        case OpsRuleKind::Disable: w.Disable(radio); break;
+        case OpsRuleKind::Show: ShowSlot(w, *slot, true); break;
+        case OpsRuleKind::Hide: ShowSlot(w, *slot, false); break;
+        case OpsRuleKind::Enable: w.Enable(slot->control); break;
+        case OpsRuleKind::Disable: w.Disable(slot->control); break;
         case OpsRuleKind::Rename:
-          if (!rule.lines.empty()) w.SetText(radio, rule.lines.front());
+          if (!rule.lines.empty()) w.SetText(slot->control, rule.lines.front());
           break;
       }
     }
@@ -505,7 +531,7 @@ class OperationsWindow : public scan::WindowBase {
 
   void Press(Window& w, int button) {
     for (size_t g = 0; g < buttons_.size(); ++g)
-      if (button == buttons_[g]) return RunItem(static_cast<int>(g), w.Long(options_[g]));
+      if (button == buttons_[g]) return RunItem(w, static_cast<int>(g), w.Long(options_[g]));
     if (button == plu_) {
       CheckMarkedArticles(device_, family_.pluDeviceType, *art_, pluRecord_);
       w.Select(list_);
@@ -520,15 +546,23 @@ class OperationsWindow : public scan::WindowBase {
     return nullptr;
   }
 
+  bool IsFor(const OpsAction& a) const {
+    if (a.types.empty() && a.families.empty()) return true;
+    if (Holds(a.types, device_.M_NTYPE)) return true;
+    return std::any_of(a.families.begin(), a.families.end(), [this](int32_t f) { return device_.IsInFamily(f) == 1; });
+  }
+
   const OpsAction* ActionFor(const OpsItem& item) const {
     for (const OpsAction& a : item.actions)
-      if (a.types.empty() || Holds(a.types, device_.M_NTYPE)) return &a;
+      if (IsFor(a)) return &a;
     return nullptr;
   }
 
-  void RunItem(int group, int32_t value) {
+  // The item as the window shows it now: the opening rules may have shown or enabled it.
+  void RunItem(Window& w, int group, int32_t value) {
     const OpsItem* item = ItemOf(group, value);
-    if (!item || !item->enabled) return;
+    const int radio = RadioOf(group, value);
+    if (!item || radio == 0 || w.IsDisabled(radio) || w.IsHidden(radio)) return;
     const OpsAction* action = ActionFor(*item);
     if (!action) return;
     for (OpsSet s : action->before) Apply(s, *action);
@@ -539,22 +573,45 @@ class OperationsWindow : public scan::WindowBase {
       case OpsRunner::Printout: FPrnDoPrintout(device_, printout_); break;
       case OpsRunner::Job: FPrnDoJob(device_, action->job); break;
       case OpsRunner::Pgm: FPrnDoPgm(device_, action->job, pgm_); break;
+      case OpsRunner::BoundPrintout: PrintBound(w); break;
       case OpsRunner::None: break;
     }
   }
 
+  void PrintBound(Window& w) {
+    receipt::PrinterBinding binding(device_);
+    if (!binding.Bind(w.Handle())) {
+      MSG_OSTRZEZENIE(receipt::kBindFailedText);
+      return;
+    }
+    FPrnDoPrintout(device_, printout_);
+  }
+
   bool AskParameters(const OpsAction& a) {
+    const uint32_t kind = a.dialogKind.value_or(a.kind);
     switch (a.dialog) {
       case OpsDialog::None: return true;
       case OpsDialog::FiscalReport: return DlgTH_fiscalReport(params_.dateFrom) == 1;
-      case OpsDialog::DateReport: return DlgF6_report(a.kind, params_.dateFrom, params_.dateTo) == 1;
-      case OpsDialog::NumberReport: return DlgTM_reportN(a.kind, report_.NFROM, report_.NTO) == 1;
-      case OpsDialog::Cashier: return DlgTH_cashier(a.kind, printout_.CCASHIER, printout_.CNOCHANGE) == 1;
-      case OpsDialog::Amount: return DlgTH_payOut(a.kind, params_.amount) == 1;
+      case OpsDialog::DateReport: return DlgF6_report(kind, params_.dateFrom, params_.dateTo) == 1;
+      case OpsDialog::NumberReport: return DlgTM_reportN(kind, report_.NFROM, report_.NTO) == 1;
+      case OpsDialog::Cashier: return DlgTH_cashier(kind, printout_.CCASHIER, printout_.CNOCHANGE) == 1;
+      case OpsDialog::Amount: return DlgTH_payOut(kind, params_.amount) == 1;
       case OpsDialog::ClockAndDate: return DlgTH_pgmDate(params_.pgmDate, params_.pgmTime) == 1;
       case OpsDialog::LineFeed: return DlgF6_pgmLF(pgm_.NLINEFEED) == 1;
       case OpsDialog::Rounding: return DlgF6_pgmRound(pgm_.NROUND) == 1;
       case OpsDialog::Footer: return DlgCDF_pgmFoot(pgm_.CFOOT_LINE1, pgm_.CFOOT_LINE2, pgm_.CFOOT_LINE3) == 1;
+      case OpsDialog::Report: return DlgTH_report(kind, params_.dateFrom, params_.dateTo) == 1;
+      case OpsDialog::PgmDate: return DlgTM_pgmDate(params_.pgmDate) == 1;
+      case OpsDialog::PgmClock: return DlgTM_pgmClock(params_.pgmTime) == 1;
+      case OpsDialog::DeviceNo: return DlgTM_pgmNoECR(pgm_.NNOECR) == 1;
+      case OpsDialog::CashierNo: return DlgTM_pgmCashier(pgm_.NNOCASHIER) == 1;
+      case OpsDialog::CharCode: return DlgTM_pgmCharCode(pgm_.NCHARCODE) == 1;
+      case OpsDialog::ClockShift: return DlgF6_pgmClock(pgm_.NMINUTES) == 1;
+      case OpsDialog::GiCashier:
+        return DlgGI_pgmCashier(pgm_.NNOECR, pgm_.CHEAD_LINE1, pgm_.NNOCASHIER, static_cast<int32_t>(kind)) == 1;
+      case OpsDialog::UpCashier: return DlgUP_pgmCashier(pgm_.CID_CASHIER, pgm_.CHEAD_LINE1) == 1;
+      case OpsDialog::TillCashier: return DlgF6_pgmCashier(pgm_.NNOECR, pgm_.CID_CASHIER) == 1;
+      case OpsDialog::InvoiceSign: return DlgF6_pgmInvoiceSignature(pgm_.NROUND) == 1;
     }
     return false;
   }
@@ -583,6 +640,11 @@ class OperationsWindow : public scan::WindowBase {
                            pgm_.CFOOT_LINE3})
           PutCString(line, sizeof pgm_.CHEAD_LINE1, "");
         break;
+      case OpsSet::PrintoutCashier: PutCString(printout_.CCASHIER, a.cashier); break;
+      case OpsSet::PrintoutDesc: PutCString(printout_.CDESC, a.desc); break;
+      case OpsSet::PrintoutFixedAmount: printout_.NAMOUNT = a.amount; break;
+      case OpsSet::PgmDate: PutCString(pgm_.CDATE, ShortDate(params_.pgmDate)); break;
+      case OpsSet::PgmTime: PutCString(pgm_.CTIME, tk::FormatTime(params_.pgmTime)); break;
     }
   }
 
@@ -600,16 +662,17 @@ class OperationsWindow : public scan::WindowBase {
       std::array<double, 8> rates{};
       for (size_t i = 0; i < rates.size() && i < rows.size(); ++i) rates[i] = rows[i].V_NVAT;
       GetPrinterStatus(statusRecord_);
-      w.SetText(status_, family_.statusText(statusRecord_, rates));
+      w.SetText(status_, StatusTextFor(device_.M_NTYPE)(statusRecord_, rates));
     }
     w.Redraw();
   }
 
-  struct RadioSlot {
-    int group;
-    int32_t item;
-    int control;
-  };
+  OpsStatusText StatusTextFor(uint32_t type) const {
+    for (const OpsTypeStatusText& t : family_.typeStatusTexts)
+      if (Holds(t.types, type)) return t.text;
+    return family_.statusText;
+  }
+
 
   const OpsFamily& family_;
   FPrnClass& device_;

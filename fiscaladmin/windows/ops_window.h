@@ -18,7 +18,7 @@ enum class PrinterFamily { None, CDF, TM, F6, TH };
 PrinterFamily PrinterDialogFamily(uint32_t type);
 
 // Opens the window of the device's family and returns when it closes; nothing for a type
-// without a window (and for the families whose window is not built yet). Always 1.
+// without a window. Always 1.
 int32_t OpenDeviceOperations(FPrnClass& device);
 
 // LastPrinterStatus into the caller's record.
@@ -37,5 +37,8 @@ int32_t RunOperationsWindow(const OpsFamily& family, FPrnClass& device);
 
 // The windows of the families.
 int32_t DlgCDF_Menu(FPrnClass& device);
+int32_t DlgTM_Menu(FPrnClass& device);
+int32_t DlgF6_Menu(FPrnClass& device);
+int32_t DlgTH_Menu(FPrnClass& device);
 
 }  // namespace kv

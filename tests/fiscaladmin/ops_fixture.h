@@ -1,7 +1,7 @@
 #pragma once
 // The device-operations window as the printer list opens it: a temporary demo database (its
-// fiscal printer 1, type 243, bound to the test computer), the library started as the host
-// starts it, the printer's row in the thread's ECR buffer, a device object loaded from it, the
+// fiscal printer 1, type 243, bound to the test computer, and the printers of each family's
+// kinds), the library started as the host starts it, the printer's row in the thread's ECR buffer, a device object loaded from it, the
 // registry's operations-window flag; the headless toolkit with its scripted user and the test
 // clock, and the simulated printer in a state folder of its own.
 #include <gtest/gtest.h>
@@ -43,6 +43,7 @@ class OpsTest : public ::testing::Test {
     options.articleCount = 20;
     options.secondWarehouseShare = 0;
     options.computerName = kOpsComputer;
+    options.familyPrinters = true;
     ASSERT_NO_FATAL_FAILURE(db_.Create("kvops", 1, &options));
     HostGlobals g = Glo();
     g.LOCALPATH = db_.dir();

@@ -72,7 +72,7 @@ TEST_F(OpsWindow, OpensForItsTypeWithTheTitleTabsAndPlaceholder) {
 
 TEST_F(OpsWindow, ATypeWithoutAWindowOpensNothing) {
   FPrnClass device = LoadPrinter();
-  for (uint32_t type : {225u, 299u, 217u}) {  // none, none, and a family not built here
+  for (uint32_t type : {225u, 299u}) {  // in the printer form's list, and no type at all
     device.M_NTYPE = type;
     Open(device);
   }

@@ -600,6 +600,25 @@ class DemoBuilder {
     Device(demo::kTerminalPrinterId, demo::kCompanyId, "Drukarka KASA3", demo::kFiscalPrinterType, 1,
            demo::kTerminalComputerName, 0, printerOptions | 8, "", 0, true);
     Binding(demo::kTerminalComputerName, demo::kTerminalPrinterId, 1);
+    if (options_.familyPrinters) FamilyPrinters();
+  }
+
+  // Each on a port of its own, so that the simulator keeps a device for each.
+  void FamilyPrinters() {
+    struct Printer {
+      int64_t id;
+      const char* name;
+      int type;
+    };
+    static constexpr Printer kPrinters[] = {
+        {demo::kTmPrinterId, "TM 217", 217},      {demo::kF6PrinterId, "F6 204", 204},
+        {demo::kGiPrinterId, "F6 231", 231},      {demo::kUpPrinterId, "F6 255", 255},
+        {demo::kF6FooterPrinterId, "F6 260", 260}, {demo::kThPrinterId, "TH 200", 200},
+        {demo::kThDatedPrinterId, "TH 221", 221}, {demo::kTh222PrinterId, "TH 222", 222},
+    };
+    for (const Printer& p : kPrinters)
+      Device(p.id, demo::kCompanyId, std::string("Drukarka ") + p.name, p.type, static_cast<int>(p.id), computer_, 0,
+             2, "", 0, true);
   }
 
   void Contractor(int64_t id, const std::string& name, const std::string& fullName, const std::string& nip,

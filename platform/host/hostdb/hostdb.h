@@ -68,6 +68,7 @@ struct DemoOptions {
   int remotePrinterPort = 6789;    // its printer service port (ECR.NO_MASTER)
   int64_t today = 0;               // database day number of "today"; 0: the clock's local date
   bool documents = true;           // sales documents, orders, warehouse documents
+  bool familyPrinters = false;     // the printers of this computer per operations window (ids 20-27)
 };
 
 // Fills a database with the schema applied with the demo company. Deterministic for a given
@@ -173,6 +174,16 @@ inline constexpr int64_t kDataCollectorId = 7;      // USB data collector of thi
 inline constexpr int64_t kTerminalPrinterId = 10;    // printer with the payment terminal of KASA3
 inline constexpr int64_t kNeverProgrammedArticleId = 5;  // of the first 40, never in the cash register
 inline constexpr int32_t kFiscalPrinterType = 243;
+// Printers of this computer (DemoOptions.familyPrinters), one per kind of operations window to
+// show, not bound to it (the default printer stays kFiscalPrinterId): TM 217; F6 204, 231, 255, 260; TH 200, 221, 222.
+inline constexpr int64_t kTmPrinterId = 20;
+inline constexpr int64_t kF6PrinterId = 21;     // type 204: amounts asked before the cash reports
+inline constexpr int64_t kGiPrinterId = 22;     // type 231: cashier log-in and programming
+inline constexpr int64_t kUpPrinterId = 23;     // type 255: cashier start and end printouts
+inline constexpr int64_t kF6FooterPrinterId = 24;  // type 260: footer and invoice signature
+inline constexpr int64_t kThPrinterId = 25;     // type 200: the daily report asks no date
+inline constexpr int64_t kThDatedPrinterId = 26;   // type 221: the daily report asks its date
+inline constexpr int64_t kTh222PrinterId = 27;  // type 222: seven rates in its status
 inline constexpr int64_t kReceiptDocumentId = 1;    // receipt, approved, not printed yet
 inline constexpr int64_t kPrintedReceiptId = 2;     // receipt already printed
 inline constexpr int64_t kInvoiceDocumentId = 3;    // VAT invoice paid by transfer

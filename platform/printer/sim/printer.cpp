@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "common/fprn_operations.h"
 #include "common/text.h"
+#include "platform/printer/sim/cashiers.h"
 #include "platform/printer/sim/journal.h"
 
 namespace kv::printer {
@@ -138,6 +140,7 @@ void EnsureSchema(Db& db) {
     CREATE TABLE IF NOT EXISTS call_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, op TEXT, args TEXT, data BLOB);
     CREATE TABLE IF NOT EXISTS bind_log(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, window INTEGER);
   )");
+  EnsureCashierSchema(db);
 }
 
 std::filesystem::path StateFile(const std::filesystem::path& stateDir) { return stateDir / "printer.sqlite"; }
@@ -773,6 +776,19 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
       sum += Decimal::FromUnits(q.Int(2));
     }
     roll.Pair("RAZEM", Amount(sum));
+  } else if (r.NTYPE == FPrnReportKind::kVatChanges) {
+    for (int i = 0; i < 8; ++i) roll.Pair(fmt::format("Stawka {}", kLetters[i]), VatLabel(s.vat[static_cast<size_t>(i)]));
+    roll.Pair("Liczba zmian stawek", std::to_string(s.vatChanges));
+  } else if (r.NTYPE == FPrnReportKind::kRamResets) {
+    roll.Pair("Liczba zerowań RAM", "0");  // its memory lives in the state file and is never lost
+  } else if (r.NTYPE == FPrnReportKind::kArticleResets) {
+    roll.Pair("Liczba zerowań bazy towarowej", "0");
+  } else if (r.NTYPE == FPrnReportKind::kBlockedNames) {
+    Stmt q = db_.Prepare("SELECT name, letter FROM article WHERE key = ? ORDER BY name");
+    q.Bind(1, key_);
+    bool any = false;
+    for (; q.Step(); any = true) roll.Pair(q.Text(0), std::string(1, kLetters[q.Int(1) & 7]));
+    if (!any) roll.Left("Brak zapisów");
   } else if (r.NTYPE == FPrnReportKind::kPrinterState) {
     roll.Pair("Paragony", std::to_string(s.receipts)).Pair("Faktury", std::to_string(s.invoices));
     roll.Pair("Raporty dobowe", std::to_string(s.reports));
@@ -787,6 +803,38 @@ void SimPrinter::Report(const FPRN_REPORT& r) {
   roll.Rule().Pair(Now(s, "%Y-%m-%d"), Now(s, "%H:%M")).Blank();
   Print(roll);
 }
+
+namespace {
+
+// The status words speak the protocol of the type's family, so that a healthy device reads as
+// healthy in its own words.
+enum class StatusProtocol { Plain, F6, Thermal };
+
+StatusProtocol ProtocolOf(uint32_t type) {
+  static constexpr uint32_t kF6[] = {203, 204, 231, 232, 237, 240, 255, 259, 260};
+  static constexpr uint32_t kThermal[] = {200, 201, 202, 206, 208, 209, 213, 214, 215, 216, 218, 219,
+                                          220, 221, 222, 223, 226, 227, 229, 230, 233, 234, 235, 238,
+                                          239, 241, 250, 251, 252, 253, 254, 257, 258, 262, 265};
+  auto holds = [type](const auto& list) { return std::find(std::begin(list), std::end(list), type) != std::end(list); };
+  if (holds(kF6)) return StatusProtocol::F6;
+  if (holds(kThermal)) return StatusProtocol::Thermal;
+  return StatusProtocol::Plain;
+}
+
+namespace f6 {
+constexpr uint32_t kProducerData = 1, kUserData = 2, kFiscal = 8, kSoftwareVersion = 1 << 4;
+constexpr uint32_t kDocumentInMemory = 2;
+constexpr uint32_t kDisplay2x20 = 2, kDrawersClosed = 8 | 16 | 32;
+constexpr uint32_t kModelSevenRates = 17;
+constexpr uint32_t kOwnModelType = 237;  // answers its own type
+}  // namespace f6
+
+namespace thermal {
+constexpr uint32_t kFiscal = 1, kTransaction = 2;
+constexpr uint32_t kOnline = 1;
+}  // namespace thermal
+
+}  // namespace
 
 FPRN_STATUS SimPrinter::Status() const {
   std::lock_guard guard(db_.Lock());
@@ -806,10 +854,28 @@ FPRN_STATUS SimPrinter::Status() const {
   st.NNOFUNC = static_cast<uint32_t>(s.lastFunc);
   PutCString(st.CDAMAGETIME, s.damageTime);
   st.NCHANGEVAT = static_cast<uint32_t>(s.vatChanges);
-  st.NSTATUS_0 = 255;
-  st.NSTATUS_1 = 255;
-  st.NSTATUS_2 = 0;
-  st.NSTATUS_3 = (s.powerFault ? 1u : 0u) | (BillOpen() ? 4u : 0u);
+  const bool billOpen = BillOpen();
+  switch (ProtocolOf(type_)) {
+    case StatusProtocol::Plain:
+      st.NSTATUS_0 = 255;
+      st.NSTATUS_1 = 255;
+      st.NSTATUS_2 = 0;
+      st.NSTATUS_3 = (s.powerFault ? 1u : 0u) | (billOpen ? 4u : 0u);
+      break;
+    case StatusProtocol::F6:
+      if (type_ != f6::kOwnModelType) st.NFPRNTYPE = f6::kModelSevenRates;
+      st.NSTATUS_0 = f6::kProducerData | f6::kUserData | f6::kFiscal | f6::kSoftwareVersion;
+      st.NSTATUS_1 = billOpen ? f6::kDocumentInMemory : 0;
+      st.NSTATUS_2 = 0;
+      st.NSTATUS_3 = f6::kDisplay2x20 | f6::kDrawersClosed;
+      break;
+    case StatusProtocol::Thermal:
+      st.NSTATUS_0 = thermal::kFiscal | (billOpen ? thermal::kTransaction : 0);
+      st.NSTATUS_1 = thermal::kOnline;
+      st.NSTATUS_2 = 0;
+      st.NSTATUS_3 = 0;
+      break;
+  }
   return st;
 }
 
@@ -873,11 +939,26 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
     case 2: setClock(false, true); what = "GODZINA"; break;
     case 3: setClock(true, false); what = "DATA"; break;
     case 4:
+      if (type_ == kLogInPrinterType) {
+        // NNOECR is the cashier's number and NNOCASHIER the password.
+        ProgramCashier(db_, key_, pgm.NNOECR, Text(pgm.CHEAD_LINE1), pgm.NNOCASHIER);
+        what = "KASJER";
+        break;
+      }
       s.tillNo = pgm.NNOECR;
       if (!Text(pgm.CHEAD_LINE1).empty()) s.cashier = Text(pgm.CHEAD_LINE1);
+      KeepValue(db_, key_, "cashier_id", Text(pgm.CID_CASHIER));
       what = "NUMER KASY";
       break;
     case 5:
+      if (type_ == kLogInPrinterType) {
+        const std::optional<std::string> name = CheckCashier(db_, key_, pgm.NNOECR, pgm.NNOCASHIER);
+        if (!name) throw DeviceError{err::kRefused, "Błędne hasło kasjera"};
+        s.cashierNo = pgm.NNOECR;
+        s.cashier = *name;
+        what = "LOGOWANIE KASJERA";
+        break;
+      }
       s.cashierNo = pgm.NNOCASHIER;
       if (!Text(pgm.CHEAD_LINE1).empty()) s.cashier = Text(pgm.CHEAD_LINE1);
       what = "KASJER";
@@ -894,8 +975,17 @@ void SimPrinter::Program(int subcode, const FPRN_PGM& pgm) {
   tx.Commit();
   switch (subcode) {
     case 1: case 2: case 3: values = {{"Data i godzina", Now(s, "%d.%m.%Y %H:%M")}}; break;
-    case 4: values = {{"Numer kasy", std::to_string(s.tillNo)}}; break;
-    case 5: values = {{"Numer kasjera", std::to_string(s.cashierNo)}}; break;
+    case 4:
+      if (type_ == kLogInPrinterType)
+        values = {{"Numer kasjera", std::to_string(pgm.NNOECR)}, {"Nazwa", Text(pgm.CHEAD_LINE1)}};
+      else
+        values = {{"Numer kasy", std::to_string(s.tillNo)}, {"Identyfikator", Text(pgm.CID_CASHIER)},
+                  {"Kasjer", Text(pgm.CHEAD_LINE1)}};
+      break;
+    case 5:
+      values = {{"Numer kasjera", std::to_string(s.cashierNo)}};
+      if (type_ == kLogInPrinterType) values.push_back({"Kasjer", s.cashier});
+      break;
     case 6: values = {{"Linie wysuwu", std::to_string(s.lineFeed)}}; break;
     case 7: values = {{"Zaokrąglanie", std::to_string(s.rounding)}}; break;
     case 8: for (size_t i = 0; i < 3; ++i) values.push_back({fmt::format("Linia {}", i + 1), s.header[i]}); break;

@@ -1,11 +1,13 @@
 #include "platform/printer/sim/server.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fmt/format.h>
 #include <set>
 
 #include "common/text.h"
+#include "platform/printer/sim/cashiers.h"
 #include "platform/printer/sim/errors.h"
 #include "platform/printer/sim/fault_counts.h"
 #include "platform/printer/sim/printer.h"
@@ -521,9 +523,17 @@ void Server::Log(const JobRequest& request, const Settings& settings) {
     db = db_;
   }
   std::string args = fmt::format("count={} arg={}", RecordCount(request), request.arg);
+  // A log-in printer's programming record carries a cashier's password: the log keeps only
+  // whether one was sent.
+  std::string data = EncodeRecords(request);
+  if (request.op == Op::Pgm && request.connect.NTYPE == kLogInPrinterType) {
+    args += fmt::format(" password={}", request.pgm.NNOCASHIER != 0 ? 1 : 0);
+    const uint32_t none = 0;
+    std::memcpy(data.data() + sizeof(FPRN_CONNECT) + offsetof(FPRN_PGM, NNOCASHIER), &none, sizeof none);
+  }
   try {
     if (!db) db = store_->Open(settings.stateDir);
-    LogCall(*db, OpName(request.op), args, EncodeRecords(request));
+    LogCall(*db, OpName(request.op), args, data);
   } catch (const std::exception&) {
     // The log is for tests; a call is never refused because it could not be written down.
   }

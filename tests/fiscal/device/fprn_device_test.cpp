@@ -156,7 +156,7 @@ TEST_P(Device, StatusVatAndPluCheck) {
   ASSERT_EQ(device_.ReadStatus(), 1);
   ASSERT_EQ(Finish(), 0);
   ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
-  EXPECT_EQ(Recorder::Get().Statuses()[0].NFPRNTYPE, 204u);
+  EXPECT_EQ(Recorder::Get().Statuses()[0].NFPRNTYPE, 17u);
   device_.M_PGETVATITEMSFUNC = &Recorder::OnVat;
   Recorder::Get().Clear();
   ASSERT_EQ(device_.ReadVAT(), 1);

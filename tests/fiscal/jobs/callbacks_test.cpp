@@ -209,7 +209,7 @@ TEST_F(ReadOuts, StatusReadFillsTheLastStatusAndTheVatList) {
   FPrnClearVatItems();
   ASSERT_EQ(FPrnDoJob(device_, FPrnJobCode::kReadStatus), 1) << device_.ErrMsg();
   FPrnFlushStatus();
-  EXPECT_EQ(GetLastPrinterStatus().NFPRNTYPE, 204u);
+  EXPECT_EQ(GetLastPrinterStatus().NFPRNTYPE, 17u);
   EXPECT_EQ(Labels(), (std::vector<std::string>{"23,00% (PTU_A)", "8,00% (PTU_B)", "5,00% (PTU_C)", "0,00% (PTU_D)",
                                                 "ZWOLNIONA (E)", "REZERWOWA (F)", "REZERWOWA (G)", "REZERWOWA (H)"}));
 }
@@ -217,7 +217,7 @@ TEST_F(ReadOuts, StatusReadFillsTheLastStatusAndTheVatList) {
 TEST_F(ReadOuts, AReadThatDeliversNoStatusLeavesNoEarlierOneBehind) {
   ASSERT_EQ(FPrnDoJob(device_, FPrnJobCode::kReadStatus), 1);
   FPrnFlushStatus();
-  ASSERT_EQ(GetLastPrinterStatus().NFPRNTYPE, 204u);
+  ASSERT_EQ(GetLastPrinterStatus().NFPRNTYPE, 17u);
 
   FPrnClass other = testing::TestDevice();
   other.M_NCOM = 4;

@@ -353,7 +353,7 @@ TEST_F(Drukor, StatusAndVatCallbacksComeBeforeTheEnd) {
   ASSERT_EQ(FPrnReadStatus(&c_, &Recorder::OnStatus), 1);
   ASSERT_EQ(Finish(), 0);
   ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
-  EXPECT_EQ(Recorder::Get().Statuses()[0].NFPRNTYPE, 204u);
+  EXPECT_EQ(Recorder::Get().Statuses()[0].NFPRNTYPE, 17u) << "an F6 printer answers its model";
   EXPECT_EQ(double(Recorder::Get().Vats()[0].NVAT_A), 23.0);
   Recorder::Get().Clear();
   ASSERT_EQ(FPrnReadVAT(&c_, &Recorder::OnVat), 1);
@@ -516,8 +516,8 @@ TEST_F(Drukor, PowerLossAfterPrintCountsTheReceiptOnce) {
   ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
   FPRN_STATUS status = Recorder::Get().Statuses()[0];
   EXPECT_EQ(status.NNOBILL, 1u);
-  EXPECT_EQ(status.NSTATUS_3 & 1u, 1u) << "the device knows the power went during the last function";
-  EXPECT_EQ(status.NSTATUS_3 & 4u, 0u) << "no bill is left open";
+  EXPECT_TRUE(Device().powerFault) << "the device knows the power went during the last function";
+  EXPECT_EQ(status.NSTATUS_1 & 2u, 0u) << "no bill is left open";
   EXPECT_EQ(Device().receipts, 1);
 }
 

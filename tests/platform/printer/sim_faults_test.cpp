@@ -271,7 +271,7 @@ TEST(Restart, KvprinterdKilledMidReceiptKeepsTheBillAndItsCount) {
   ASSERT_EQ(finish(R_FPrnReadStatus(&c, &Recorder::OnStatus)), 0);
   ASSERT_EQ(Recorder::Get().Statuses().size(), 1u);
   EXPECT_EQ(Recorder::Get().Statuses()[0].NNOBILL, 0u);
-  EXPECT_EQ(Recorder::Get().Statuses()[0].NSTATUS_3 & 4u, 4u) << "the bill is still open";
+  EXPECT_EQ(Recorder::Get().Statuses()[0].NSTATUS_1 & 2u, 2u) << "the bill is still open";
   EXPECT_EQ(printer::ReadDevice(state.Dir(), KeyOf()).billItems, 1);
   ASSERT_EQ(finish(R_FPrnPrintItem(&c, &items[1])), 0);
   BILL_TOTAL total = Total(10.00, 10.00);
