@@ -586,6 +586,7 @@ class DemoBuilder {
            "", 0, false);
     Device(demo::kPluScaleId, demo::kWarehouseId, "Waga PLU " + computer_, demo::kPluScaleType, 5, computer_, 0, 0, "",
            0, false);
+    Device(demo::kBoundCollectorId, demo::kWarehouseId, "Kolektor " + computer_, 500, 6, computer_, 0, 0, "", 0, false);
     // Registered here, not bound: a second scanner on the fiscal printer's port, and a collector on USB.
     Device(demo::kSecondScannerId, 0, "Czytnik kk COM1", 402, 1, computer_, 0, 0, "", 0, false);
     Device(demo::kDataCollectorId, 0, "Kolektor danych", 531, 4, computer_, 0, 0, "", 0, false, 6);
@@ -595,6 +596,7 @@ class DemoBuilder {
     Binding(computer_, demo::kLabelPrinterId, 1);
     Binding(computer_, demo::kCashRegisterId, 1);
     Binding(computer_, demo::kPluScaleId, 1);
+    Binding(computer_, demo::kBoundCollectorId, 1);
     Binding(options_.remoteComputerName, demo::kRemoteFiscalPrinterId, 1);
     // A third workstation whose printer works with the payment terminal (option bit 8).
     Device(demo::kTerminalPrinterId, demo::kCompanyId, "Drukarka KASA3", demo::kFiscalPrinterType, 1,

@@ -171,6 +171,7 @@ inline constexpr int32_t kCashRegisterType = 61;
 inline constexpr int32_t kPluScaleType = 101;
 inline constexpr int64_t kSecondScannerId = 6;      // scanner of this computer on COM1, not bound
 inline constexpr int64_t kDataCollectorId = 7;      // USB data collector of this computer, not bound
+inline constexpr int64_t kBoundCollectorId = 30;    // data collector of this computer on COM6, on
 inline constexpr int64_t kTerminalPrinterId = 10;    // printer with the payment terminal of KASA3
 inline constexpr int64_t kNeverProgrammedArticleId = 5;  // of the first 40, never in the cash register
 inline constexpr int32_t kFiscalPrinterType = 243;

@@ -49,7 +49,7 @@ TEST_F(RegistryTest, DefaultDeviceOfEachGroup) {
       {200, hostdb::demo::kFiscalPrinterId, 1},  {243, hostdb::demo::kFiscalPrinterId, 1},
       {400, hostdb::demo::kScannerId, 1},        {406, hostdb::demo::kScannerId, 1},
       {600, hostdb::demo::kScaleId, 0},          {302, hostdb::demo::kLabelPrinterId, 1},
-      {500, 0, 0},  // no data collector bound here
+      {500, hostdb::demo::kBoundCollectorId, 1},
       {150, 0, 0},  // PLU scales keep no default
       {1305, 0, 0}, // nor the repeated label-printer range
       {50, 0, 0},   {700, 0, 0},  {0, 0, 0},
@@ -110,7 +110,10 @@ TEST_F(RegistryTest, SharedPrinterIsTheDefaultOfEveryComputerBoundToIt) {
 }
 
 TEST_F(RegistryTest, SwitchOnOffOn) {
-  AddDevice(30, 500);
+  // The demo's collector, unbound first: switching it on binds it here.
+  static_assert(hostdb::demo::kBoundCollectorId == 30);
+  Exec("delete from ECRINI where ID_ECR = 30");
+  EXPECT_EQ(Default(500).id, 0u);
   const std::string count =
       "select count(*) from ECRINI ini, ECR e  where (ini.id_ecr = e.id_ecr)  and ini.id_ecr = 30 and "
       "ini.NAZWA_KOMPUTERA = 'TESTPC'";

@@ -87,6 +87,7 @@ struct GroupCase {
 std::ostream& operator<<(std::ostream& os, const GroupCase& c) { return os << c.name; }
 
 const std::string kScanner = std::string("Czytnik kk ") + kTestComputer;
+const std::string kCollector = std::string("Kolektor ") + kTestComputer;
 
 std::vector<GroupCase> GroupCases() {
   return {
@@ -98,12 +99,12 @@ std::vector<GroupCase> GroupCases() {
        {"Drukarka etykiet", "drukarka systemowa"}, {}},
       {"Scanners", 400, "Lista czytników kodów kreskowych", "Czytniki kodów kreskowych", 4,
        {"Alfa skaner", "Beta", "Czytnik kk COM1", kScanner}, {"Czytnik obcy"}},
-      {"DataCollectors", 500, "Lista kolektorów danych", "Kolektory danych", 1,
-       {"Kolektor danych", "Połączenie poprzez USB"}, {}},
+      {"DataCollectors", 500, "Lista kolektorów danych", "Kolektory danych", 2,
+       {"Kolektor danych", "Połączenie poprzez USB", kCollector, "RS232 (COM6,  9600)"}, {}},
       {"Scales", 601, "Lista wag elektronicznych", "Wagi elektroniczne", 1, {"Waga elekt."}, {}},
       // Any other type: every device of this computer, under the scanners' title.
-      {"OtherType", 150, "Lista czytników kodów kreskowych", "Czytniki kodów kreskowych", 11,
-       {"Drukarka obca", "Drukarka fiskalna", "Waga elekt."}, {"Drukarka wspólna", "Czytnik obcy"}},
+      {"OtherType", 150, "Lista czytników kodów kreskowych", "Czytniki kodów kreskowych", 12,
+       {"Drukarka obca", "Drukarka fiskalna", "Waga elekt.", kCollector}, {"Drukarka wspólna", "Czytnik obcy"}},
   };
 }
 

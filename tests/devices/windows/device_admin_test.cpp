@@ -19,6 +19,7 @@
 namespace kv::scan {
 namespace {
 
+using hostdb::demo::kBoundCollectorId;
 using hostdb::demo::kDataCollectorId;
 using hostdb::demo::kFiscalPrinterId;
 using hostdb::demo::kLabelPrinterId;
@@ -57,15 +58,25 @@ std::vector<Shown> ShownRows(tk::Queue& q) {
 
 const std::string kScannerName = std::string("Czytnik kk ") + kTestComputer;
 const std::string kScaleName = std::string("Waga elekt. ") + kTestComputer;
+const std::string kCollectorName = std::string("Kolektor ") + kTestComputer;
 
-// The demo computer: every group but the data collectors has a device; the scale is off.
+// The demo computer: every group has a device; the scale is off.
 const std::vector<Shown> kDemoRows = {
     {"Czytnik kodów kresk.", kScannerName, kScannerId, 1, 0},
     {"Drukarka etykietująca", "Drukarka etykiet", kLabelPrinterId, 1, 0},
     {"Drukarka fiskalna", "Drukarka fiskalna", kFiscalPrinterId, 1, 0},
-    {"Kolektor danych", kNoDeviceName, 0, 0, 0},
+    {"Kolektor danych", kCollectorName, kBoundCollectorId, 1, 0},
     {"Waga elektroniczna", kScaleName, kScaleId, 0, 0},
 };
+
+// Without the collector's binding its group shows the placeholder.
+const std::string kUnbindCollector = "delete from ECRINI where ID_ECR = " + std::to_string(kBoundCollectorId);
+
+std::vector<Shown> DemoRowsWithoutCollector() {
+  std::vector<Shown> rows = kDemoRows;
+  rows[3] = {"Kolektor danych", kNoDeviceName, 0, 0, 0};
+  return rows;
+}
 
 class ComPortListTest : public testing::DeviceDbTest {
  protected:
@@ -93,10 +104,20 @@ TEST_F(ComPortListTest, TheDemoComputerByGroupNameWithModelsAndConnections) {
   EXPECT_EQ(q.GetLong(3, "NTYPE"), hostdb::demo::kFiscalPrinterType);
   EXPECT_EQ(q.GetLong(3, "NCOMPORT"), 1);
   EXPECT_EQ(q.GetLong(3, "NMUX"), 1);
-  // A placeholder carries its group's type and nothing else.
+  EXPECT_EQ(q.Get(4, "CCONNECTION"), "RS232 (COM6,  9600)");
+  EXPECT_EQ(q.GetLong(4, "NTYPE"), 500);
+  EXPECT_EQ(q.GetLong(4, "NCOMPORT"), 6);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ComPortListTest, APlaceholderCarriesItsGroupsTypeAndNothingElse) {
+  Exec(kUnbindCollector);
+  EXPECT_EQ(Fill(), DemoRowsWithoutCollector());
+  tk::Queue& q = list.Rows();
   EXPECT_EQ(q.GetLong(4, "NTYPE"), 500);
   EXPECT_EQ(q.Get(4, "CTYPE"), "");
   EXPECT_EQ(q.Get(4, "CCONNECTION"), "");
+  EXPECT_EQ(q.GetLong(4, "NCOMPORT"), 0);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -144,8 +165,8 @@ std::vector<FillCase> FillCases() {
        {"update ECR set MUX = 11, COM = 1 where ID_ECR = 1", "update ECR set COM = 1 where ID_ECR = 3"}, kDemoRows},
       {"TheSystemPrinterHasNoSerialPort", {"update ECR set COM = 1 where ID_ECR = 5"}, kDemoRows},
       {"CashRegisterNotListed",
-       {"insert into ECR (ID_ECR, NAZWA, ID_TYPU, NAZWA_KOMPUTERA) values (30, 'Kasa', 5, 'TESTPC')",
-        "insert into ECRINI (NAZWA_KOMPUTERA, ID_ECR, P2) values ('TESTPC', 30, 1)"},
+       {"insert into ECR (ID_ECR, NAZWA, ID_TYPU, NAZWA_KOMPUTERA) values (31, 'Kasa', 5, 'TESTPC')",
+        "insert into ECRINI (NAZWA_KOMPUTERA, ID_ECR, P2) values ('TESTPC', 31, 1)"},
        kDemoRows},
   };
 }
@@ -224,6 +245,7 @@ struct ToggleCase {
   int row;  // of the demo list
   const char* how;
   std::vector<std::string> changes;
+  bool unbindCollector = false;  // so that its group shows the placeholder
 };
 
 std::ostream& operator<<(std::ostream& os, const ToggleCase& c) { return os << c.name; }
@@ -232,15 +254,17 @@ const ToggleCase kToggleCases[] = {
     {"ClickOnTheScanner", 1, "click", {SetP2(kScannerId, 0)}},
     {"ButtonOnTheScale", 5, "button", {SetP2(kScaleId, 1)}},
     {"PopupOnTheLabelPrinter", 2, "popup", {SetP2(kLabelPrinterId, 0)}},
-    {"ClickOnAPlaceholder", 4, "click", {}},
-    {"ButtonOnAPlaceholder", 4, "button", {}},
-    {"PopupOnAPlaceholder", 4, "popup", {}},
+    {"ClickOnTheCollector", 4, "click", {SetP2(kBoundCollectorId, 0)}},
+    {"ClickOnAPlaceholder", 4, "click", {}, true},
+    {"ButtonOnAPlaceholder", 4, "button", {}, true},
+    {"PopupOnAPlaceholder", 4, "popup", {}, true},
 };
 
 class ToggleDevice : public AdminWindow, public ::testing::WithParamInterface<ToggleCase> {};
 
 TEST_P(ToggleDevice, SwitchesItHereOnce) {
   const ToggleCase& c = GetParam();
+  if (c.unbindCollector) Exec(kUnbindCollector);
   Script s;
   s.Window("AdminComPort");
   const std::string how = c.how;
@@ -249,7 +273,7 @@ TEST_P(ToggleDevice, SwitchesItHereOnce) {
   if (how == "popup") s.RightClick("LISTA", c.row, 4).Menu("Podłącz/Odłącz urządzenie");
   s.Press("Esc");
   EXPECT_EQ(Run(s), c.changes);
-  std::vector<Shown> expected = kDemoRows;
+  std::vector<Shown> expected = c.unbindCollector ? DemoRowsWithoutCollector() : kDemoRows;
   Shown& changed = expected[static_cast<size_t>(c.row - 1)];
   if (changed.id) changed.on = 1 - changed.on;
   EXPECT_EQ(Listed(), expected);
@@ -278,6 +302,7 @@ TEST_F(AdminWindow, ShowsTheComputersDevicesAndClosesWithEsc) {
 }
 
 TEST_F(AdminWindow, ChoosingOnAPlaceholderBindsTheChosenDevice) {
+  Exec(kUnbindCollector);
   const auto changes = Run(Script()
                                .Window("AdminComPort").Choose("LISTA", 4).Button("Wybierz inne urządzenie")
                                .Window("XComPort_brw").Choose("LISTA", "Kolektor danych").Button("Wybierz")
@@ -337,7 +362,7 @@ TEST_F(AdminWindow, ChoosingADeviceBoundHereAlreadyLeavesOneBindingPerDevice) {
                          "UPDATE ECRINI SET P2 = 1  where ID_ECR = 6 and NAZWA_KOMPUTERA = 'TESTPC'",
                          "DELETE FROM ECRINI where ID_ECR = 3 and NAZWA_KOMPUTERA = 'TESTPC'"}));
   EXPECT_EQ(Bindings(), (std::vector<std::vector<std::string>>{
-                            {"1", "1"}, {"4", "0"}, {"5", "1"}, {"6", "1"}, {"8", "1"}, {"9", "1"}}));
+                            {"1", "1"}, {"4", "0"}, {"5", "1"}, {"6", "1"}, {"8", "1"}, {"9", "1"}, {"30", "1"}}));
   SWITCHOFFDEVICE(kSecondScannerId);
   EXPECT_EQ(Rows("select P2 from ECRINI where ID_ECR = 6"), (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_EQ(Listed()[0], (Shown{"Czytnik kodów kresk.", "Czytnik kk COM1", kSecondScannerId, 0, 1}));
