@@ -1,17 +1,13 @@
 #include "fiscaladmin/operations/cdf_family.h"
 
 #include "common/fprn_codes.h"
+#include "fiscaladmin/operations/ops_items.h"
 #include "fiscaladmin/operations/status_text.h"
 
 namespace kv::admin {
 namespace {
 
-namespace J = FPrnJobCode;
-namespace R = FPrnReportKind;
-namespace P = FPrnPrintoutKind;
-using D = OpsDialog;
-using S = OpsSet;
-using Run = OpsRunner;
+using namespace items;
 
 OpsItem Item(int32_t value, std::vector<std::string> lines, OpsAction action, bool separator = false) {
   return {value, std::move(lines), separator, true, {std::move(action)}};

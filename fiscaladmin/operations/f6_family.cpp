@@ -3,18 +3,14 @@
 #include <utility>
 
 #include "common/fprn_codes.h"
+#include "fiscaladmin/operations/ops_items.h"
 #include "common/text.h"
 #include "fiscaladmin/operations/status_text.h"
 
 namespace kv::admin {
 namespace {
 
-namespace J = FPrnJobCode;
-namespace R = FPrnReportKind;
-namespace P = FPrnPrintoutKind;
-using D = OpsDialog;
-using S = OpsSet;
-using Run = OpsRunner;
+using namespace items;
 using G = OpsGroup;
 using K = OpsRuleKind;
 
@@ -24,24 +20,6 @@ const std::vector<uint32_t> kUp = {232, 255, 237};
 const std::vector<uint32_t> kWithAmount = {203, 204, 240, 259, 260};
 const std::vector<uint32_t> kFooterTypes = {259, 260};
 constexpr int32_t kFamily240 = 240;
-
-OpsItem Item(int32_t value, std::vector<std::string> lines, std::vector<OpsAction> actions) {
-  return {value, std::move(lines), false, true, std::move(actions)};
-}
-
-OpsAction Report(uint32_t kind, D dialog = D::None, std::vector<S> sets = {S::ReportType}) {
-  return {.dialog = dialog, .kind = kind, .after = std::move(sets), .runner = Run::Report};
-}
-
-OpsAction Amount(uint32_t kind) {
-  return {.dialog = D::Amount, .kind = kind, .after = {S::PrintoutType, S::PrintoutAmount}, .runner = Run::Printout};
-}
-
-OpsAction Job(int32_t job) { return {.runner = Run::Job, .job = job}; }
-
-OpsAction Pgm(D dialog, int32_t subcode, std::vector<uint32_t> types = {}) {
-  return {.types = std::move(types), .dialog = dialog, .runner = Run::Pgm, .job = J::kPgmFirst - 1 + subcode};
-}
 
 // The cash reports of 203, 204 and family 240 ask an amount first (of kind 2) and print it.
 OpsAction CashReportWithAmount(uint32_t kind) {
@@ -110,7 +88,7 @@ std::vector<OpsItem> Programming() {
   OpsItem footerItem = Item(6, {"stopka paragonu"}, {footer});
   OpsItem signature = Item(7, {"podpis na fakturze"}, {Pgm(D::InvoiceSign, 11, kFooterTypes)});
   footerItem.enabled = signature.enabled = false;
-  OpsItem rates{4, {"stawki podatkowe"}, false, false, {}};
+  OpsItem rates = Disabled(4, {"stawki podatkowe"});
   rates.shown = false;
   return {
       Item(5, {"numer kasjera i numer kasy", "w systemie"},
@@ -196,10 +174,7 @@ std::string F6StatusText(const FPRN_STATUS& st, const std::array<double, 8>& rat
   AddLine(text, kStatusRule);
   AddLine(text, "Bieżąca data i godzina - " + GetCString(st.CDATE) + "  g." + GetCString(st.CTIME));
   AddLine(text, "Bieżący numer paragonu - " + ZeroPadded(st.NNOBILL, 4));
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Stawki podatkowe :");
-  for (int i = 0; i < 6; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)], kWords));
+  AddRates(text, rates, 6, kWords);
   AddLine(text);
   AddLine(text, kStatusRule);
   AddLine(text, "Moduł fiskalny :");

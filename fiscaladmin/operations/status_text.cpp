@@ -21,6 +21,13 @@ std::string RateLine(int index, double rate, const RateWords& words) {
   return line + std::string(rate == FPrnVatRate::kExempt ? words.exempt : words.other);
 }
 
+void AddRates(std::string& text, const std::array<double, 8>& rates, int count, const RateWords& words) {
+  AddLine(text);
+  AddLine(text, kStatusRule);
+  AddLine(text, "Stawki podatkowe :");
+  for (int i = 0; i < count; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)], words));
+}
+
 void AddBitLines(std::string& text, uint32_t word, const std::vector<BitLine>& table) {
   for (const BitLine& bit : table) {
     std::string_view line = (word & bit.mask) != 0 ? bit.set : bit.clear;
@@ -43,10 +50,7 @@ void AddDeviceHead(std::string& text, const FPRN_STATUS& status) {
 std::string DeviceAndRatesText(const FPRN_STATUS& status, const std::array<double, 8>& rates) {
   std::string text;
   AddDeviceHead(text, status);
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Stawki podatkowe :");
-  for (int i = 0; i < 7; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)]));
+  AddRates(text, rates, 7);
   return CutStatusText(text);
 }
 

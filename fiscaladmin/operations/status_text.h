@@ -27,6 +27,8 @@ struct RateWords {
 };
 // "   VAT A -> 23,00%": a rate of 0 or more right-aligned in five places with a decimal comma.
 std::string RateLine(int index, double rate, const RateWords& words = {});
+// An empty line, a rule, "Stawki podatkowe :" and the lines of the first count rates.
+void AddRates(std::string& text, const std::array<double, 8>& rates, int count, const RateWords& words = {});
 
 // One line for a bit of a status word: its text when set, else its text when clear (a line
 // with an empty text is left out).

@@ -3,38 +3,19 @@
 #include <utility>
 
 #include "common/fprn_codes.h"
+#include "fiscaladmin/operations/ops_items.h"
 #include "fiscaladmin/operations/status_text.h"
 
 namespace kv::admin {
 namespace {
 
-namespace J = FPrnJobCode;
-namespace R = FPrnReportKind;
-namespace P = FPrnPrintoutKind;
-using D = OpsDialog;
-using S = OpsSet;
-using Run = OpsRunner;
+using namespace items;
 
 constexpr int32_t kFamily253 = 253;
-
-OpsItem Item(int32_t value, std::vector<std::string> lines, std::vector<OpsAction> actions) {
-  return {value, std::move(lines), false, true, std::move(actions)};
-}
-OpsItem Disabled(int32_t value, std::vector<std::string> lines) { return {value, std::move(lines), false, false, {}}; }
-
-OpsAction Report(uint32_t kind, D dialog = D::None, std::vector<S> sets = {S::ReportType}) {
-  return {.dialog = dialog, .kind = kind, .after = std::move(sets), .runner = Run::Report};
-}
 
 OpsAction Printout(uint32_t kind, D dialog, std::vector<S> sets, Run runner = Run::Printout) {
   return {.dialog = dialog, .kind = kind, .after = std::move(sets), .runner = runner};
 }
-
-OpsAction Amount(uint32_t kind, std::vector<S> sets = {S::PrintoutType, S::PrintoutAmount}) {
-  return Printout(kind, D::Amount, std::move(sets));
-}
-
-OpsAction Job(int32_t job) { return {.runner = Run::Job, .job = job}; }
 
 std::vector<OpsItem> Reports() {
   // The types whose daily report asks its date; the others send the record's dates.
@@ -98,10 +79,7 @@ std::string StatusText(const FPRN_STATUS& st, const std::array<double, 8>& rates
   // The record holds no counters, totals, cash or error code for these labels.
   AddLine(text, "Liczba wykonanych zerowań pamięci RAM drukarki  - ");
   AddLine(text, "Data i godzina ostatniego zapisu - ");
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Stawki podatkowe :");
-  for (int i = 0; i < rateCount; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)], words));
+  AddRates(text, rates, rateCount, words);
   AddLine(text);
   AddLine(text, kStatusRule);
   AddLine(text, "Stan modułu fiskalnego :");

@@ -1,26 +1,14 @@
 #include "fiscaladmin/operations/tm_family.h"
 
 #include "common/fprn_codes.h"
+#include "fiscaladmin/operations/ops_items.h"
 #include "common/text.h"
 #include "fiscaladmin/operations/status_text.h"
 
 namespace kv::admin {
 namespace {
 
-namespace J = FPrnJobCode;
-namespace R = FPrnReportKind;
-namespace P = FPrnPrintoutKind;
-using D = OpsDialog;
-using S = OpsSet;
-using Run = OpsRunner;
-
-OpsItem Item(int32_t value, std::vector<std::string> lines, OpsAction action) {
-  return {value, std::move(lines), false, true, {std::move(action)}};
-}
-
-OpsAction Report(uint32_t kind, D dialog = D::None, std::vector<S> sets = {S::ReportType}) {
-  return {.dialog = dialog, .kind = kind, .after = std::move(sets), .runner = Run::Report};
-}
+using namespace items;
 
 // The pay-in and pay-out receipts ask nothing: always 1.00 by the cashier "Dvok".
 OpsAction Receipt(uint32_t kind, const char* desc) {
@@ -32,32 +20,26 @@ OpsAction Receipt(uint32_t kind, const char* desc) {
           .amount = 1.00};
 }
 
-OpsAction Job(int32_t job) { return {.runner = Run::Job, .job = job}; }
-
-OpsAction Pgm(D dialog, int32_t subcode, std::vector<S> sets = {}) {
-  return {.dialog = dialog, .after = std::move(sets), .runner = Run::Pgm, .job = J::kPgmFirst - 1 + subcode};
-}
-
 std::vector<OpsItem> Reports() {
   return {
-      Item(1, {"dobowy fiskalny"}, Report(R::kDaily)),
-      Item(2, {"okresowy fiskalny od dnia"}, Report(R::kPeriodicByDates, D::Report, {S::ReportType, S::ReportDates})),
-      Item(3, {"okresowy fiskalny od numeru"}, Report(R::kPeriodicByNumbers, D::NumberReport)),
-      Item(4, {"okresowy łączny"}, Report(R::kPeriodicSummary, D::NumberReport)),
-      Item(5, {"o zmianach wysokości stawek", "podatkowych"}, Report(R::kVatChanges)),
-      Item(6, {"o zerowaniu pamięci RAM"}, Report(R::kRamResets)),
-      Item(7, {"o zerowaniu bazy towarowej"}, Report(R::kArticleResets)),
-      Item(8, {"pokwitowanie wpłaty"}, Receipt(P::kPayIn, "Wpłata")),
-      Item(9, {"pokwitowanie wypłaty"}, Receipt(P::kPayOut, "Wypłata")),
+      Item(1, {"dobowy fiskalny"}, {Report(R::kDaily)}),
+      Item(2, {"okresowy fiskalny od dnia"}, {Report(R::kPeriodicByDates, D::Report, {S::ReportType, S::ReportDates})}),
+      Item(3, {"okresowy fiskalny od numeru"}, {Report(R::kPeriodicByNumbers, D::NumberReport)}),
+      Item(4, {"okresowy łączny"}, {Report(R::kPeriodicSummary, D::NumberReport)}),
+      Item(5, {"o zmianach wysokości stawek", "podatkowych"}, {Report(R::kVatChanges)}),
+      Item(6, {"o zerowaniu pamięci RAM"}, {Report(R::kRamResets)}),
+      Item(7, {"o zerowaniu bazy towarowej"}, {Report(R::kArticleResets)}),
+      Item(8, {"pokwitowanie wpłaty"}, {Receipt(P::kPayIn, "Wpłata")}),
+      Item(9, {"pokwitowanie wypłaty"}, {Receipt(P::kPayOut, "Wypłata")}),
   };
 }
 
 std::vector<OpsItem> Others() {
   return {
-      Item(1, {"wyświetl aktualną datę i godzinę"}, Job(J::kTaskFirst)),
-      Item(2, {"wyzeruj wyświetlacz"}, Job(J::kTaskFirst + 2)),
-      Item(3, {"programowy RESET drukarki"}, Job(J::kTaskFirst + 3)),
-      Item(4, {"otwórz szufladę"}, Job(J::kOpenDrawer)),
+      Item(1, {"wyświetl aktualną datę i godzinę"}, {Job(J::kTaskFirst)}),
+      Item(2, {"wyzeruj wyświetlacz"}, {Job(J::kTaskFirst + 2)}),
+      Item(3, {"programowy RESET drukarki"}, {Job(J::kTaskFirst + 3)}),
+      Item(4, {"otwórz szufladę"}, {Job(J::kOpenDrawer)}),
   };
 }
 
@@ -65,13 +47,13 @@ std::vector<OpsItem> Others() {
 // them. The rates have no command on these printers.
 std::vector<OpsItem> Programming() {
   return {
-      Item(3, {"numer urządzenia"}, Pgm(D::DeviceNo, 4)),
-      Item(4, {"numer kasjera"}, Pgm(D::CashierNo, 5)),
-      Item(5, {"nagłówek i stopka paragonu"}, {.before = {S::PgmNoLines}}),
-      Item(1, {"aktualną datę"}, Pgm(D::PgmDate, 3, {S::PgmDate})),
-      Item(2, {"aktualną godzinę"}, Pgm(D::PgmClock, 2, {S::PgmTime})),
-      Item(6, {"sposób kodowania znaków"}, Pgm(D::CharCode, 9)),
-      OpsItem{7, {"stawki podatkowe"}, false, false, {}},
+      Item(3, {"numer urządzenia"}, {Pgm(D::DeviceNo, 4)}),
+      Item(4, {"numer kasjera"}, {Pgm(D::CashierNo, 5)}),
+      Item(5, {"nagłówek i stopka paragonu"}, {{.before = {S::PgmNoLines}}}),
+      Item(1, {"aktualną datę"}, {Pgm(D::PgmDate, 3, {}, {S::PgmDate})}),
+      Item(2, {"aktualną godzinę"}, {Pgm(D::PgmClock, 2, {}, {S::PgmTime})}),
+      Item(6, {"sposób kodowania znaków"}, {Pgm(D::CharCode, 9)}),
+      Disabled(7, {"stawki podatkowe"}),
   };
 }
 
@@ -112,10 +94,7 @@ std::string TmStatusText(const FPRN_STATUS& st, const std::array<double, 8>& rat
   AddLine(text, "Numer ostatniego paragonu         - " + ZeroPadded(st.NNOBILL, 4));
   AddLine(text, "Numer ostatniego raportu dobowego - " + ZeroPadded(st.NNOREPORT, 4));
   AddLine(text, "Liczba wykonanych zmian wysokości stawek podatkowych - " + ZeroPadded(st.NCHANGEVAT, 4));
-  AddLine(text);
-  AddLine(text, kStatusRule);
-  AddLine(text, "Stawki podatkowe :");
-  for (int i = 0; i < 6; ++i) AddLine(text, RateLine(i, rates[static_cast<size_t>(i)], kWords));
+  AddRates(text, rates, 6, kWords);
   AddLine(text);
   AddLine(text, kStatusRule);
   AddLine(text, "Stan modułu fiskalnego :");

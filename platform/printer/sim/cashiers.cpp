@@ -2,9 +2,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <array>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 
@@ -19,7 +19,14 @@ constexpr std::size_t kHashBytes = 32;
 using Salt = std::array<unsigned char, kSaltBytes>;
 using Hash = std::array<unsigned char, kHashBytes>;
 
+// The library keeps state per thread; the server's job thread lives on, so it is given back
+// after each hash.
+struct ThreadStateRelease {
+  ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
+
 Hash Derive(uint32_t password, const unsigned char* salt) {
+  ThreadStateRelease release;
   const std::string text = std::to_string(password);
   Hash hash{};
   if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt, static_cast<int>(kSaltBytes), kIterations,
@@ -38,8 +45,10 @@ void EnsureCashierSchema(Db& db) {
 }
 
 void ProgramCashier(Db& db, const std::string& device, uint32_t number, const std::string& name, uint32_t password) {
+  // The system's random source: the salt only has to differ from cashier to cashier.
+  std::random_device random;
   Salt salt{};
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw std::runtime_error("no random salt");
+  for (unsigned char& b : salt) b = static_cast<unsigned char>(random());
   const Hash hash = Derive(password, salt.data());
   Stmt q = db.Prepare("INSERT OR REPLACE INTO cashier(key, no, name, salt, hash) VALUES(?, ?, ?, ?, ?)");
   q.Bind(1, device).Bind(2, int64_t{number}).Bind(3, name);
