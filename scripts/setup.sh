@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev sqlite3 libpq-dev postgresql-15 libicu-dev libfmt-dev libcli11-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
