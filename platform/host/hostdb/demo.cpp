@@ -14,6 +14,7 @@
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/hostdb/procedures.h"
 #include "platform/host/hostdb/sql_util.h"
+#include "platform/host/sql/values.h"
 
 namespace kv::hostdb {
 namespace {
@@ -350,7 +351,7 @@ Article Generated(int64_t id, Random& random) {
   const std::string attribute = random.Pick(kAttributes);
   if (!attribute.empty()) a.name += " " + attribute;
   if (t.unit == kPiece) a.name += std::string(" ") + random.Pick(kSizes);
-  if (a.name.size() > 60) a.name.resize(60);
+  a.name.resize(sql::WholeCharsLength(a.name, 60));  // never inside a character
   a.kind = t.unit == kService ? "Usługa" : "Towar";
   a.vat = t.vat;
   a.unit = t.unit;
@@ -366,7 +367,7 @@ Article Generated(int64_t id, Random& random) {
   if (random.Percent(10)) a.extraBarcodes.push_back(Ean13(id, "590991"));
   if (random.Percent(2)) a.extraBarcodes.push_back(Ean13(id, "590992"));
   if (random.Percent(30)) a.originalName = a.name;
-  if (random.Percent(20)) a.name2 = a.name.substr(0, std::min<size_t>(a.name.size(), 20));
+  if (random.Percent(20)) a.name2 = a.name.substr(0, sql::WholeCharsLength(a.name, 20));
   if (id % 23 == 0) {
     a.promotion = Money(a.gross.ToDouble() * 0.9);
     a.promotionFrom = -2;
