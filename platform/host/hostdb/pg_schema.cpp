@@ -42,11 +42,30 @@ std::string Replaced(std::string text, const char* pattern, const char* with) {
   return std::regex_replace(text, std::regex(pattern), with);
 }
 
+// A table's own integer key, given when an insert leaves it out, as the host's database gives
+// its row ids: a per-table sequence that an explicit id moves past, so ids written by hand and
+// ids handed out never meet (and two workstations inserting at once get distinct ids).
+std::string RowIdKey(const std::string& statement) {
+  static const std::regex key(R"(^CREATE TABLE IF NOT EXISTS (\w+) \(\s*(\w+) INTEGER PRIMARY KEY\b)");
+  std::smatch m;
+  if (!std::regex_search(statement, m, key)) return {};
+  const std::string table = m[1].str(), column = m[2].str(), seq = "kv_id_" + table;
+  return "CREATE SEQUENCE IF NOT EXISTS " + seq + ";\n" +
+         "CREATE OR REPLACE FUNCTION " + seq + "_fn() RETURNS trigger LANGUAGE plpgsql AS $kv$\nBEGIN\n" +
+         "  IF NEW." + column + " IS NULL THEN\n    NEW." + column + " := nextval('" + seq + "');\n" +
+         "  ELSIF NEW." + column + " >= (SELECT last_value FROM " + seq + ") THEN\n" +
+         "    PERFORM setval('" + seq + "', NEW." + column + ");\n  END IF;\n  RETURN NEW;\nEND\n$kv$;\n" +
+         "CREATE OR REPLACE TRIGGER " + seq + " BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + seq +
+         "_fn();\n";
+}
+
 std::string Table(std::string statement) {
+  const std::string rowId = RowIdKey(statement);
+  statement = Replaced(statement, R"( AUTOINCREMENT\b)", "");
   statement = Replaced(statement, R"( COLLATE KVHOST)", "");
   statement = Replaced(statement, R"(\(julianday\('now', 'localtime'\) - 2415020\.5\))", "(getdate())");
   statement = Replaced(statement, R"(\bREAL\b)", "double precision");
-  return Replaced(statement, R"(\bDATETIME\b)", "datetime");
+  return Replaced(statement, R"(\bDATETIME\b)", "datetime") + rowId;
 }
 
 bool View(const std::string& statement, std::string& out, std::string& error) {

@@ -31,6 +31,15 @@ TEST_F(PgSchemaTest, TheSchemaAppliesTwice) {
   EXPECT_EQ(Rows(*db_, "select count(*) from artykul"), "0");
 }
 
+// A left-out key is given past every id written by hand, and never handed out twice.
+TEST_F(PgSchemaTest, LeftOutKeysFollowTheIdsWrittenByHand) {
+  for (const char* sql : {"insert into FIRMA (ID_FIRMY, NAZWA) values (1, 'a')", "insert into FIRMA (NAZWA) values ('b')",
+                          "insert into FIRMA (ID_FIRMY, NAZWA) values (7, 'c')", "insert into FIRMA (NAZWA) values ('d')",
+                          "delete from FIRMA where ID_FIRMY = 8", "insert into FIRMA (NAZWA) values ('e')"})
+    ASSERT_TRUE(db_->Execute(sql)) << sql << ": " << db_->ErrorText();
+  EXPECT_EQ(Rows(*db_, "select ID_FIRMY, NAZWA from FIRMA order by ID_FIRMY"), "1|a;2|b;7|c;9|e");
+}
+
 // The host's expressions give on PostgreSQL what they give on the host's database.
 TEST_F(PgSchemaTest, HostExpressions) {
   ASSERT_TRUE(db_->Execute("insert into FIRMA (ID_FIRMY, NAZWA, NIP) values (1, 'Łódź  ', '123')")) << db_->ErrorText();
