@@ -7,7 +7,7 @@
 //   KVFPRN:INIT        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   KVFPRN:KILL        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   XPRINTFISCALBILL   exports/receipt_exports.cpp   receipts/receipt_stored.cpp
-//   FPRNFROMDOCH       exports/receipt_exports.cpp   receipts/receipt_silent.cpp
+//   FPRNFROMDOCH       exports/receipt_exports.cpp   receipts/receipt_silent.cpp (mode 2: receipts/background_print.cpp)
 //   XPRINTFISCALPAYBACK exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   AUTHORIZATIONCELTO exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   OPENDRAWER         exports/printer_exports.cpp   jobs/printer_requests.cpp
@@ -24,6 +24,7 @@
 //   FCancelDlg                   jobs/fprn_waitdlg.cpp
 //   FXXCancelDlg                 jobs/fprn_waitdlg.cpp
 //   FXCancelDlg                  jobs/fprn_waitdlg.cpp
+//   FPrnBackgroundWork           receipts/background_print.cpp
 //   FAuthorizationCreditCardDlg  jobs/fprn_waitdlg.cpp
 //   XDlgFPrnEndBill              windows/dlg_endbill.cpp
 //   DlgFPrnXExtShowTotal         windows/dlg_showtotal.cpp

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "host/host_output.h"
 #include "host/host_receipt.h"
 #include "host/record_json.h"
+#include "host/run_background.h"
 #include "host/run_table.h"
 #include "platform/host/hostdb/hostdb.h"
 
@@ -259,7 +261,11 @@ int Run(const HostContext& context, const RunOptions& options) {
     }
     session.Add(std::move(script));
     const JournalWatch journal(printerState);
+    std::optional<WallClockRun> wallClock;
+    if (RunsOnWallClock(*row, options.args, !options.scriptFile.empty()))
+      wallClock.emplace(session, "FPrnBackgroundWork", printerState, std::cout);
     const ExportAnswer answer = CallExport(fn, row->result, slots);
+    wallClock.reset();
     std::cout << "== " << row->name << "\n";
     TellWindowsAndBoxes(session, std::cout);
     if (const std::string printed = journal.Appended(); !printed.empty()) std::cout << "== Printed:\n" << printed;
@@ -273,6 +279,7 @@ int Run(const HostContext& context, const RunOptions& options) {
       std::cout << "   " << i + 1 << " " << ArgKindName(a.kind) << ": " << held << "\n";
     }
     if (row->after == AfterCall::ChosenDevice) TellChosenDevice(std::cout);
+    if (row->after == AfterCall::QueueLeft) std::cout << "== Queued rows left: " << QueuedRowsLeft(run.user) << "\n";
     if (!answer.hasValue) {
       std::cout << "== " << row->name << " returns nothing\n";
       return 0;

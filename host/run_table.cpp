@@ -104,6 +104,8 @@ const std::vector<ExportRow>& RunTable() {
       {"DCOLL_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
       {"DCOLL_GETARTID", {A::TextCap, A::RealOut}, R::Long},
       {"DCOLL_ISART", {A::TextCap}, R::Long},
+      // receipts without a cashier: mode 2 prints the queued documents in the background window
+      {"FPRNFROMDOCH", {A::Ulong}, R::None, AfterCall::QueueLeft},
   };
   return rows;
 }

@@ -27,7 +27,7 @@ enum class ArgKind {
 enum class ResultKind { None, Long, Real, Text };
 
 // What kvhost tells after the call beyond the answer and the by-reference arguments.
-enum class AfterCall { Nothing, ChosenDevice };
+enum class AfterCall { Nothing, ChosenDevice, QueueLeft };
 
 struct ExportRow {
   const char* name;

@@ -99,18 +99,26 @@ class SilentBillWorker {
   SilentBillWorker& operator=(const SilentBillWorker&) = delete;
 
   int32_t Print() {
-    if (!FindDefaultPrinter() || !BindPrinter()) return 0;
+    if (!Step(FindDefaultPrinter() && BindPrinter(), SilentMiss::Printer)) return 0;
     PositionTables tables;
     const bool printed = WithinAmountRange([&] {
-      return FetchTheDocument() && DocumentMayBeFiscalized() && NumberTheReceipt() && ReadItems() && Pay() &&
-             EndBill();
+      return Step(FetchTheDocument() && DocumentMayBeFiscalized(), SilentMiss::Document) &&
+             Step(NumberTheReceipt(), SilentMiss::Other) && Step(ReadItems(), SilentMiss::Document) &&
+             Step(Pay(), SilentMiss::Other) && Step(EndBill(), SilentMiss::Printer);
     });
     if (!printed) return 0;
     if (!WriteBackReceipt(CurrentDocument())) trail_.Mark(RecordStage::Printed);
+    miss_ = SilentMiss::None;
     return 1;
   }
+  SilentMiss Miss() const { return miss_; }
 
  private:
+  bool Step(bool done, SilentMiss why) {
+    if (!done) miss_ = why;
+    return done;
+  }
+
   bool FindDefaultPrinter() { return FindStoredReceiptPrinter(device_); }
   bool BindPrinter() { return BindStoredReceiptPrinter(binding_, window_); }
   bool FetchTheDocument() { return FetchStoredDocument(id_); }
@@ -174,6 +182,7 @@ class SilentBillWorker {
   std::string receiptNumber_;
   ItemsRead items_;
   PaymentResult payment_;
+  SilentMiss miss_ = SilentMiss::Other;
 };
 
 std::string MarksSql() {
@@ -186,25 +195,24 @@ std::string SignatureSql(DocumentId id) {
          SqlLiteral(id);
 }
 
-// VAX1 open for the group's rows and closed on every way out; the worker never touches it.
-class MarksFile {
- public:
-  MarksFile() {
-    VAX1().Open();
-    VAX1().Clear();
-  }
-  ~MarksFile() { VAX1().Close(); }
-  MarksFile(const MarksFile&) = delete;
-  MarksFile& operator=(const MarksFile&) = delete;
-};
-
 }  // namespace
 
-int32_t FPrnPrintDocBillSilent(int32_t window, DocumentId id) {
-  return PrintUnderDocumentLock(window, id, [&](ReceiptTrail& trail) {
+int32_t FPrnPrintDocBillSilent(int32_t window, DocumentId id, SilentMiss* miss) {
+  SilentMiss why = SilentMiss::Locked;
+  const int32_t printed = PrintUnderDocumentLock(window, id, [&](ReceiptTrail& trail) {
     SilentBillWorker worker(window, id, trail);
-    return worker.Print();
+    const int32_t result = worker.Print();
+    why = worker.Miss();
+    return result;
   });
+  if (miss) *miss = printed ? SilentMiss::None : why;
+  return printed;
+}
+
+std::optional<DocumentId> MarkedDocumentId(ResultFile& rows) {
+  const std::optional<Decimal> number = Decimal::Parse(Trim(rows.Column(1)));
+  if (!number) return std::nullopt;
+  return static_cast<DocumentId>(number->Truncate(0).Units() / Decimal::kScale);
 }
 
 void PrintMarkedInvoices() {
@@ -213,9 +221,9 @@ void PrintMarkedInvoices() {
   if (rows.SetSql(MarksSql()) != kErrNoError) return;
   bool warnOtherTypes = true;
   while (rows.Next()) {
-    const std::optional<Decimal> number = Decimal::Parse(Trim(rows.Column(1)));
-    if (!number) return;
-    const DocumentId id = static_cast<DocumentId>(number->Truncate(0).Units() / Decimal::kScale);
+    const std::optional<DocumentId> marked = MarkedDocumentId(rows);
+    if (!marked) return;
+    const DocumentId id = *marked;
     if (Trim(FUNCSQL(SignatureSql(id))) != "FV") {
       if (warnOtherTypes) MSG_OSTRZEZENIE("Grupowy wydruk paragonów fiskalnych możliwy tylko dla faktur sprzedaży!");
       warnOtherTypes = false;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/kvhost_process.h"
@@ -605,6 +607,56 @@ TEST_F(Kvhost, RunTakesJsonRecordsAndTellsNumbersByReference) {
       {{"DCOLL_ISART", "  5901230000028"}, 0, {"1 *TEXT+capacity: \"5901230000028\"", "== DCOLL_ISART answered 2"}},
   };
   for (const RunCase& c : cases) ExpectRun(c);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- kvhost run FPRNFROMDOCH 2: the background printing of queued receipts
+
+// On the test clock with a script: the demo's queue (6, 1, 5) prints lowest first, a tick each.
+TEST_F(Kvhost, RunBackgroundPrintingTicksOnTheTestClock) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome o = Run({"run", "FPRNFROMDOCH", "2", "--script",
+                         WriteScript("window FPrnBackgroundWork | timer 2 | button Przerwij\n")});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  for (const char* told : {"== Windows opened: FPrnBackgroundWork, FXCancelDlg, FXCancelDlg\n",
+                           "== Message boxes: none", "Paragon 0001", "Paragon 0002", "== Queued rows left: 1\n",
+                           "== FPRNFROMDOCH returns nothing"})
+    EXPECT_TRUE(Has(o.out, told)) << told << "\n" << o.out;
+  EXPECT_EQ(Sql("select id from zaznaczone where uzycie = 333"), "id\n6\n");
+  EXPECT_EQ(Sql("select ID_DOKUMENTU_HANDLOWEGO from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO in (1, 5, 6) "
+                "and FISKALNY_OK = 1 order by 1"),
+            "ID_DOKUMENTU_HANDLOWEGO\n1\n5\n");
+}
+
+// On the wall clock without a script: the window once, then each receipt as it prints; a row
+// queued meanwhile from another process prints too; Ctrl+C closes the window.
+TEST_F(Kvhost, RunBackgroundPrintingOnTheWallClockStopsAtCtrlC) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string output = dir_ + "/live.txt";
+  kv::testing::KvhostProcess live(KVHOST_PATH, {"--db", db_, "run", "FPRNFROMDOCH", "2"},
+                                  {"HOME=" + dir_, "KV_PRINTER_PACE_MS=0"}, output);
+  ASSERT_TRUE(live.Started());
+  const auto queueEmpties = [&] {
+    for (int i = 0; i < 600; ++i) {
+      if (Sql("select count(*) from zaznaczone where uzycie = 333") == "count(*)\n0\n") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(queueEmpties()) << Read(output);
+  Sql("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, 333, 8, 0)");
+  ASSERT_TRUE(queueEmpties()) << Read(output);
+  live.Interrupt();
+  EXPECT_EQ(live.Wait(), 0);
+  const std::string out = Read(output);
+  EXPECT_EQ(Count(out, "window \"Drukarka fiskalna\" (FPrnBackgroundWork)"), 1) << out;
+  EXPECT_EQ(Count(out, "window \"Drukarki fiskalne - transmisja danych\" (FXCancelDlg)"), 4) << out;
+  EXPECT_TRUE(Has(out, "Paragon 0004")) << out;
+  EXPECT_TRUE(Has(out, "== Queued rows left: 0\n")) << out;
+  EXPECT_EQ(Sql("select FISKALNY_OK from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 8"), "FISKALNY_OK\n1\n");
 }
 
 }  // namespace

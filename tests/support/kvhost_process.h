@@ -49,6 +49,7 @@ class KvhostProcess {
 
   bool Started() const { return pid_ > 0; }
   void Kill() { ::kill(pid_, SIGKILL); }
+  void Interrupt() { ::kill(pid_, SIGINT); }  // Ctrl+C
   // The exit code; -1 when it did not start or was killed.
   int Wait() {
     int status = 0;

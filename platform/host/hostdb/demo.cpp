@@ -945,6 +945,15 @@ class DemoBuilder {
 
     Orders();
     Marks();
+    QueuedReceipts();
+  }
+
+  // Receipts another program queued for this workstation's background printing, out of order:
+  // they print lowest id first.
+  void QueuedReceipts() {
+    constexpr int kQueuedReceiptUsage = 333;
+    for (int64_t id : {demo::kDiscountReceiptId, demo::kReceiptDocumentId, demo::kDepositReceiptId})
+      Mark(kQueuedReceiptUsage, id);
   }
 
   void Orders() {
