@@ -945,6 +945,20 @@ class DemoBuilder {
 
     Orders();
     Marks();
+    InvoicePrinting();
+  }
+
+  // What the invoice and the group printing find: two marked invoices and a marked receipt of
+  // the demo user (the receipt is skipped with a warning), the invoices' issuer and receiver,
+  // and this computer's printer printing the invoice's information and signatures.
+  void InvoicePrinting() {
+    Mark(4, demo::kSettlementInvoiceId);
+    Mark(4, demo::kPrintedReceiptId);
+    script_.Statement("UPDATE DOKUMENT_HANDLOWY SET ID_PRACOWNIKA = 3, ODEBRAL = 'Piotr Zieliński' "
+                      "WHERE ID_DOKUMENTU_HANDLOWEGO IN (" + std::to_string(demo::kInvoiceDocumentId) + ", " +
+                      std::to_string(demo::kSettlementInvoiceId) + ")");
+    script_.Statement("UPDATE ECR SET OPCJE = OPCJE | 1024 | 2048 WHERE ID_ECR = " +
+                      std::to_string(demo::kFiscalPrinterId));
   }
 
   void Orders() {
