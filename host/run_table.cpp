@@ -104,6 +104,10 @@ const std::vector<ExportRow>& RunTable() {
       {"DCOLL_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
       {"DCOLL_GETARTID", {A::TextCap, A::RealOut}, R::Long},
       {"DCOLL_ISART", {A::TextCap}, R::Long},
+      // the fiscal invoice, and the receipts of the marked invoices
+      {"ISINVOICEFPRN", {}, R::Long},
+      {"XPRINTFISCALINVOICE", {A::Long, A::Long}, R::Long},
+      {"FPRNFROMDOCH", {A::Ulong}, R::None},
   };
   return rows;
 }
