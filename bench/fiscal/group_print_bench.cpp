@@ -2,7 +2,8 @@
 // whole bill in one job, against the bare SQL of the statements the group sent (the selects on
 // the yardstick's own handle, the rest, which call the host's procedures, through the runtime),
 // in interleaved rounds. The figures per receipt are each side's pass over the hundred. The
-// simulated printer behind the local server with its pacing off.
+// simulated printer behind the local server with its pacing off, the toolkit's timers on a
+// clock that jumps.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -58,8 +59,10 @@ class GroupFixture {
           Exec("delete from zaznaczone where uzycie = 4");
     for (int i = 0; ok_ && i < kInvoices; ++i) ok_ = AddInvoice(kFirstInvoice + i);
     kvfprnInit(&hostError_, &hostIni_);
+    kv::tk::SetClock(&clock_);
   }
   ~GroupFixture() {
+    kv::tk::SetClock(nullptr);
     kv::CloseThreadConnection();
     kv::SetDatabasePath({});
   }
@@ -101,6 +104,7 @@ class GroupFixture {
   bool ok_ = false;
   kv::ErrorClass hostError_;
   kv::IniClass hostIni_;
+  kv::tk::TestClock clock_;
 };
 
 bool IsSelect(const std::string& statement) {
