@@ -21,8 +21,6 @@
 #include "fiscal/receipts/messages.h"
 #include "fiscal/receipts/payment.h"
 #include "fiscal/receipts/positions.h"
-#include "fiscal/receipts/receipt_outcome.h"
-#include "fiscal/receipts/receipt_reconcile.h"
 #include "fiscal/receipts/receipt_record.h"
 #include "fiscal/receipts/receipt_stored.h"
 #include "fiscal/receipts/write_back.h"
@@ -71,7 +69,8 @@ int32_t PaymentTermDays(const SalesDocument& doc, const InvoiceTexts& texts) {
 }
 
 // The invoice of one stored document on a printer that prints invoices, step by step; each
-// step answers false at an abort point, with the reason shown.
+// step answers false at an abort point, with the reason shown. Everything it took is given back
+// when it goes (it holds the binding and the bill, and is not copied).
 class InvoiceWorker {
  public:
   InvoiceWorker(int32_t window, DocumentId id, FPrnClass& device, ReceiptTrail& trail)
@@ -83,13 +82,10 @@ class InvoiceWorker {
     binding_.Release();
     CLOSESQL();
   }
-  InvoiceWorker(const InvoiceWorker&) = delete;
-  InvoiceWorker& operator=(const InvoiceWorker&) = delete;
 
   bool Print() {
     return FetchTheDocument() && PutBuyerLines() && BindPrinter() && DocumentMayBeFiscalized() && Confirmed() &&
-           FillInvoiceHeader() && ReadItems() && PrintPrepaidTopUps() && ReadClosedCountBefore() && PrintItems() &&
-           TakePayment() && EndBill() && SetTheFiscalFlag();
+           FillInvoiceHeader() && ReadItems() && PrintItems() && TakePayment() && EndBill() && SetTheFiscalFlag();
   }
 
  private:
@@ -158,18 +154,7 @@ class InvoiceWorker {
     return ReadStoredItems(device_, doc_, InvoiceOptions(), mode_.advance, mode_.settlement, bill_, items_);
   }
 
-  bool PrintPrepaidTopUps() {
-    for (const std::string& text : items_.prepaid) PrintNonFiscalText(device_, text);
-    return true;
-  }
-
-  // The counter of closed documents before the bill opens decides a lost answer to its end.
-  bool ReadClosedCountBefore() {
-    closedBefore_ = ReadClosedCount(device_);
-    return true;
-  }
-
-  bool PrintItems() { return PrintItemsOrCancel(device_, bill_); }
+  bool PrintItems() { return PrintPrepaidAndItems(device_, bill_, items_.prepaid, closedBefore_); }
 
   bool TakePayment() {
     double due = ReceiptDue(doc_, items_.sums, mode_.advance, false).ToDouble();
@@ -193,14 +178,7 @@ class InvoiceWorker {
     BILL_TOTAL totals = BuildBillTotal(doc_, device_, items_.sums, items_.lastRabat2, payment_, mode_.advance, false,
                                        number_);
     AddPaymentTerm(totals);
-    switch (EndBillOnce(device_, closedBefore_, number_, trail_, [&] { return FPrnDoEndBill(device_, totals); })) {
-      case BillEnd::Ended:
-      case BillEnd::Printed: return true;
-      case BillEnd::NotPrinted: MSG_OSTRZEZENIE(kPrinterErrorText); return false;
-      case BillEnd::Unknown: MSG_OSTRZEZENIE(kMayHavePrintedText); return false;
-      case BillEnd::NotRecorded: return false;
-    }
-    return false;
+    return EndBillShown(device_, closedBefore_, number_, trail_, [&] { return FPrnDoEndBill(device_, totals); });
   }
 
   // A failed flag update is shown and the invoice still counts as printed; the document keeps
