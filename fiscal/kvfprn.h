@@ -8,6 +8,8 @@
 //   KVFPRN:KILL        exports/module_exports.cpp    module/kvfprn_main.cpp
 //   XPRINTFISCALBILL   exports/receipt_exports.cpp   receipts/receipt_stored.cpp
 //   FPRNFROMDOCH       exports/receipt_exports.cpp   receipts/receipt_silent.cpp (mode 2: receipts/background_print.cpp)
+//   ISINVOICEFPRN      exports/invoice_exports.cpp   receipts/invoice.cpp
+//   XPRINTFISCALINVOICE exports/invoice_exports.cpp   receipts/invoice.cpp
 //   XPRINTFISCALPAYBACK exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   AUTHORIZATIONCELTO exports/printer_exports.cpp   jobs/printer_requests.cpp
 //   OPENDRAWER         exports/printer_exports.cpp   jobs/printer_requests.cpp
@@ -72,6 +74,13 @@ KV_EXPORT int32_t XPRINTFISCALBILL(int32_t window, int32_t documentId);
 // Receipts without a cashier: mode 2 prints the user's queue in the background window, every
 // other mode the sales invoices the user has marked, each locked as XPRINTFISCALBILL locks it.
 KV_EXPORT void FPRNFROMDOCH(uint32_t mode);
+
+// The fiscal invoice. ISINVOICEFPRN: 1 when this computer's default printer prints invoices
+// (nothing bound, nothing shown). XPRINTFISCALINVOICE: 1 when the invoice of the stored document
+// was printed, 0 otherwise (the reason shown; nothing shown without a default printer that
+// prints invoices); locked as XPRINTFISCALBILL locks it, and given no receipt number.
+KV_EXPORT int32_t ISINVOICEFPRN();
+KV_EXPORT int32_t XPRINTFISCALINVOICE(int32_t window, int32_t documentId);
 
 // The default printer outside a receipt. The two printouts bind with the window, or with the
 // one TELZORSETHWND gave when it is 0, and answer 1 when the job reported no error, else 0; no

@@ -104,7 +104,10 @@ const std::vector<ExportRow>& RunTable() {
       {"DCOLL_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
       {"DCOLL_GETARTID", {A::TextCap, A::RealOut}, R::Long},
       {"DCOLL_ISART", {A::TextCap}, R::Long},
-      // receipts without a cashier: mode 2 prints the queued documents in the background window
+      // the fiscal invoice; the receipts of the marked invoices (mode 2: the queued documents
+      // in the background window)
+      {"ISINVOICEFPRN", {}, R::Long},
+      {"XPRINTFISCALINVOICE", {A::Long, A::Long}, R::Long},
       {"FPRNFROMDOCH", {A::Ulong}, R::None, AfterCall::QueueLeft},
   };
   return rows;

@@ -14,7 +14,7 @@
 
 #include "bench/support/bench_warehouse.h"
 #include "bench/support/rounds.h"
-#include "bench/support/yardstick.h"
+#include "bench/support/bench_receipts.h"
 #include "common/fprn_records.h"
 #include "common/krvrun.h"
 #include "common/temra.h"
@@ -27,39 +27,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using kv::bench::ExecClosed;
 
 constexpr int kLines = 250;
 constexpr int32_t kDocument = 600;
-const char* const kVatCodes[] = {"5", "23", "8", "0"};
-
-bool Exec(const std::string& statement) {
-  const bool ok = kv::EXECSQL(statement) == 0;
-  kv::CLOSESQL();
-  return ok;
-}
 
 class IssuedFixture {
  public:
-  IssuedFixture() : warehouse_(kLines + 10) {
-    dir_ = fs::path(warehouse_.path()).parent_path();
-    fs::create_directories(dir_ / "printer");
-    ::setenv("KV_PRINTER_STATE", (dir_ / "printer").c_str(), 1);
-    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::unsetenv("CLIENTNAME");
-    kv::SetDatabasePath(warehouse_.path());
-    kv::HostGlobals g;
-    g.ID_FIRMY = g.ID_MAGAZYNU = g.ID_UZYTKOWNIKA = g.ID_KASY = 1;
-    g.PATH_INI = (dir_ / "korvel.ini").string();
-    kv::SetHostGlobals(g);
-    ok_ = Exec("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1") && AddDocument();
-    kvfprnInit(&hostError_, &hostIni_);
-    kv::tk::SetClock(&clock_);
-  }
-  ~IssuedFixture() {
-    kv::tk::SetClock(nullptr);
-    kv::CloseThreadConnection();
-    kv::SetDatabasePath({});
+  IssuedFixture() : warehouse_(kLines + 10), host_(warehouse_.path()) {
+    ok_ = kv::bench::ReceiptBenchHost::UseMainRoadPrinter() &&
+          kv::bench::AddBenchDocument(kDocument, 1, "PA/600/2024", kLines);
+    host_.Start();
   }
   bool ok() const { return ok_; }
   const std::string& path() const { return warehouse_.path(); }
@@ -67,8 +45,8 @@ class IssuedFixture {
   // The document being issued as the sales window holds it, before its receipt.
   static bool Hold() {
     kv::receipt::SetLastApprovedDocId(0);
-    if (!Exec("update DOKUMENT_HANDLOWY set ZATWIERDZONY = 0, FISKALNY_OK = 0, NUMER_PARAGONU = '', "
-              "DOK_ZABLOKOWANY = 0 where ID_DOKUMENTU_HANDLOWEGO = " + kv::SqlLiteral(kDocument)))
+    if (!ExecClosed("update DOKUMENT_HANDLOWY set ZATWIERDZONY = 0, FISKALNY_OK = 0, NUMER_PARAGONU = '', "
+                    "DOK_ZABLOKOWANY = 0 where ID_DOKUMENTU_HANDLOWEGO = " + kv::SqlLiteral(kDocument)))
       return false;
     kv::TableFile& type = kv::TYP_DOKUMENTU_HANDLOWEGO();
     if (!type.IsOpen() && !type.Open()) return false;
@@ -77,63 +55,9 @@ class IssuedFixture {
   }
 
  private:
-  static bool AddDocument() {
-    const std::string id = kv::SqlLiteral(kDocument);
-    if (!Exec("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, ID_FIRMY, ID_MAGAZYNU, ID_KASY, NUMER, "
-              "FORMA_PLATNOSCI, ID_KONTRAHENTA) values (" + id + ", 1, 1, 1, 1, 'PA/600/2024', 'gotówka', 1)") ||
-        !Exec("insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, ID_MAGAZYNU) values (" +
-              id + ", " + id + ", 1)"))
-      return false;
-    std::string values;
-    for (int i = 0; i < kLines; ++i) {
-      const std::string article = std::to_string(i + 1);
-      values += std::string(values.empty() ? "" : ", ") + "(" + id + ", " + id + ", " + article + ", 'Pozycja " +
-                article + "', " + kv::SqlText(kVatCodes[i % 4]) + ", 'szt.', 2, 1, " + std::to_string(3 + i % 17) +
-                ".99, " + (i % 5 == 0 ? "-10" : "0") + ", 'R')";
-    }
-    return Exec("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_DOK_MAGAZYNOWEGO, ID_DOK_HANDLOWEGO, ID_ARTYKULU, "
-                "NAZWA, KOD_VAT, JEDNOSTKA, ILOSC, PRZELICZNIK, CENA_BRUTTO, RABAT, RODZAJ_POZYCJI) values " +
-                values) &&
-           Exec("CALL WX_SumujDokumentHandlowy(" + id + ", 's', 'Brutto', 1)");
-  }
-
   kv::bench::BenchWarehouse warehouse_;
-  fs::path dir_;
+  kv::bench::ReceiptBenchHost host_;
   bool ok_ = false;
-  kv::ErrorClass hostError_;
-  kv::IniClass hostIni_;
-  kv::tk::TestClock clock_;
-};
-
-bool IsSelect(const std::string& statement) {
-  const std::string head = kv::Trim(statement.substr(0, 7));
-  return head == "select" || head == "SELECT";
-}
-
-// The statements of one receipt, run alone: the selects read to their last row on the bare
-// handle, the rest through the runtime (they call the host's procedures).
-class BareSql {
- public:
-  BareSql(const std::string& path, const std::vector<std::string>& statements) : yardstick_(path) {
-    for (const std::string& s : statements)
-      if (IsSelect(s))
-        selects_.push_back(std::make_unique<kv::bench::YardstickStatement>(yardstick_, s));
-      else
-        others_.push_back(s);
-  }
-  bool Pass() {
-    if (!IssuedFixture::Hold()) return false;
-    for (auto& s : selects_)
-      while (s->Step())
-        for (int k = 0; k < s->Columns(); ++k) benchmark::DoNotOptimize(s->Text(k));
-    for (const std::string& s : others_) Exec(s);
-    return true;
-  }
-
- private:
-  kv::bench::Yardstick yardstick_;
-  std::vector<std::unique_ptr<kv::bench::YardstickStatement>> selects_;
-  std::vector<std::string> others_;
 };
 
 bool PrintIssued(kv::tk::Session& session, std::vector<std::string>& statements) {
@@ -160,7 +84,7 @@ void BM_IssuedReceipt250(benchmark::State& state) {
     state.SkipWithError("a receipt was not printed");
     return;
   }
-  BareSql bare(fixture.path(), statements);
+  kv::bench::BareSql bare(fixture.path(), statements, &IssuedFixture::Hold);
   kv::bench::RunRounds(state, {"receipt", [&] { return PrintIssued(session, statements); }},
                        {"sql", [&] { return bare.Pass(); }});
 }

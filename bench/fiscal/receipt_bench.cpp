@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_receipts.h"
 #include "bench/support/bench_warehouse.h"
 #include "bench/support/rounds.h"
 #include "common/krvrun.h"
@@ -30,92 +31,48 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using kv::bench::ExecClosed;
+using kv::bench::kBenchVatCodes;
 
 constexpr int kMaxLines = 250;
 constexpr int32_t kDocument = 500;
-const char* const kVatCodes[] = {"5", "23", "8", "0"};
 
 class Fixture {
  public:
-  Fixture(int lines, bool ownUnits) : warehouse_(kMaxLines + 10), lines_(lines) {
-    dir_ = fs::path(warehouse_.path()).parent_path();
-    fs::create_directories(dir_ / "printer");
-    ::setenv("KV_PRINTER_STATE", (dir_ / "printer").c_str(), 1);
-    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
-    kv::SetDatabasePath(warehouse_.path());
-    kv::HostGlobals g;
-    g.ID_FIRMY = 1;
-    g.ID_MAGAZYNU = 1;
-    g.ID_UZYTKOWNIKA = 1;
-    g.ID_KASY = 1;
-    g.PATH_INI = (dir_ / "korvel.ini").string();
-    kv::SetHostGlobals(g);
-    ok_ = Exec("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1") &&
-          AddDocument(lines, ownUnits);
-    kvfprnInit(&hostError_, &hostIni_);
-    kv::tk::SetClock(&clock_);
-  }
-  ~Fixture() {
-    kv::tk::SetClock(nullptr);
-    kv::CloseThreadConnection();
-    kv::SetDatabasePath({});
+  Fixture(int lines, bool ownUnits) : warehouse_(kMaxLines + 10), host_(warehouse_.path()), lines_(lines) {
+    ok_ = kv::bench::ReceiptBenchHost::UseMainRoadPrinter() && AddDocument(lines, ownUnits);
+    host_.Start();
   }
   bool ok() const { return ok_; }
   int lines() const { return lines_; }
 
-  static bool Exec(const std::string& statement) {
-    const bool ok = kv::EXECSQL(statement) == 0;
-    kv::CLOSESQL();
-    return ok;
-  }
-
   // The document as it was before its receipt: no receipt number, not fiscalized.
   static bool Reset() {
-    return Exec("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where ID_DOKUMENTU_HANDLOWEGO = " +
-                kv::SqlLiteral(kDocument));
+    return ExecClosed("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where "
+                      "ID_DOKUMENTU_HANDLOWEGO = " + kv::SqlLiteral(kDocument));
   }
 
  private:
   // Lines of distinct articles; an own unit is a unit row of the line's article, named after it.
   static bool AddDocument(int lines, bool ownUnits) {
-    const std::string id = kv::SqlLiteral(kDocument);
-    if (!Exec("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, ID_FIRMY, ID_MAGAZYNU, ID_KASY, NUMER, "
-              "FORMA_PLATNOSCI, ID_KONTRAHENTA, ZATWIERDZONY) values (" + id + ", 1, 1, 1, 1, 'PA/500/2024', "
-              "'gotówka', 1, 1)") ||
-        !Exec("insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, ID_MAGAZYNU) values (" +
-              id + ", " + id + ", 1)"))
-      return false;
-    std::string values, units;
-    for (int i = 0; i < lines; ++i) {
-      const std::string article = std::to_string(i + 1);
-      const std::string unit = ownUnits ? "'op" + article + "'" : "'szt.'";
-      if (ownUnits)
-        units += std::string(units.empty() ? "" : ", ") + "(" + std::to_string(900000 + i) + ", 1, " + article +
-                 ", 'opakowanie', " + unit + ", 1, 0, 0)";
-      values += std::string(values.empty() ? "" : ", ") + "(" + id + ", " + id + ", " + article + ", 'Pozycja " +
-                article + "', " + kv::SqlText(kVatCodes[i % 4]) + ", " + unit + ", 2, 1, " +
-                std::to_string(3 + i % 17) + ".99, " + (i % 5 == 0 ? "-10" : "0") + ", 'R')";
-    }
+    const auto unit = [](int i) { return "'op" + std::to_string(i + 1) + "'"; };
+    std::string units;
+    for (int i = 0; ownUnits && i < lines; ++i)
+      units += std::string(units.empty() ? "" : ", ") + "(" + std::to_string(900000 + i) + ", 1, " +
+               std::to_string(i + 1) + ", 'opakowanie', " + unit(i) + ", 1, 0, 0)";
     if (!units.empty() &&
-        !Exec("insert into JEDNOSTKA (ID_JEDNOSTKI, ID_FIRMY, ID_ARTYKULU, NAZWA, SKROT, PRZELICZNIK, PODZIELNA, "
-              "WZORZEC_INNEJ) values " + units))
+        !ExecClosed("insert into JEDNOSTKA (ID_JEDNOSTKI, ID_FIRMY, ID_ARTYKULU, NAZWA, SKROT, PRZELICZNIK, PODZIELNA, "
+                    "WZORZEC_INNEJ) values " + units))
       return false;
-    return Exec("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_DOK_MAGAZYNOWEGO, ID_DOK_HANDLOWEGO, ID_ARTYKULU, "
-                "NAZWA, KOD_VAT, JEDNOSTKA, ILOSC, PRZELICZNIK, CENA_BRUTTO, RABAT, RODZAJ_POZYCJI) values " +
-                values) &&
-           Exec("CALL WX_SumujDokumentHandlowy(" + id + ", 's', 'Brutto', 1)") &&
-           Exec("update DOKUMENT_HANDLOWY set ZAPLACONO_GOTOWKA = WARTOSC_BRUTTO where ID_DOKUMENTU_HANDLOWEGO = " + id);
+    return kv::bench::AddBenchDocument(kDocument, 1, "PA/500/2024", lines,
+                                       ownUnits ? std::function<std::string(int)>(unit) : nullptr) &&
+           kv::bench::PaidInCash(kDocument);
   }
 
   kv::bench::BenchWarehouse warehouse_;
+  kv::bench::ReceiptBenchHost host_;
   int lines_;
-  fs::path dir_;
   bool ok_ = false;
-  kv::ErrorClass hostError_;
-  kv::IniClass hostIni_;
-  kv::tk::TestClock clock_;
 };
 
 // The SQL of one receipt, run alone; the rates kept for its length as the receipt keeps them.
@@ -130,7 +87,7 @@ void ReplaySql(const std::vector<std::string>& statements, int lines) {
   for (const char* key : {"DrukParagZaliczka", "DrukIdentyfNaParag"}) kv::POBIERZPARAMKONF(key, "s");
   kv::POBIERZPARAMKONF("OknoReszty", "u");
   kv::POBIERZPARAMKONF("RozDokGot", "s");
-  for (int i = 0; i < lines; ++i) benchmark::DoNotOptimize(kv::POBIERZSTAWKEVAT(kVatCodes[i % 4]));
+  for (int i = 0; i < lines; ++i) benchmark::DoNotOptimize(kv::POBIERZSTAWKEVAT(kBenchVatCodes[i % 4]));
   for (int fetch = 0; fetch < 2; ++fetch) kv::receipt::FetchDocument(kDocument);
 }
 

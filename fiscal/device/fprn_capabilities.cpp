@@ -126,6 +126,8 @@ FPrnCapabilities FPrnCapabilitiesOf(uint32_t type) {
   c.systemNumberBarcode = Has(type, {259, 260});
   c.transferPayment = Has(type, {203, 204, 222, 223, {226, 235}, 237, 238, {240, 253}, 255, {257, 265}});
   c.buyerLines = Has(type, {262, 204, 203}, {253, 243, 240});
+  c.invoices = Has(type, {232, 237, 242, 243, 260, 262}, {253, 243, 232});
+  c.invoiceFooterBuyer = !Has(type, {262}, {253});
   c.dropsItemDiscount = Has(type, {262, 259, 260}, {253, 243});
   c.fixedIdentifier = Has(type, {225}) ? "domyślny kod kreskowy" : "";
   return c;

@@ -45,6 +45,8 @@ struct FPrnCapabilities {
   bool systemNumberBarcode = false;  // the payment-lines footer adds the number as a barcode
   bool transferPayment = false;      // "przelew" is paid as a card payment
   bool buyerLines = false;           // a receipt prints the buyer in the header
+  bool invoices = false;             // prints invoices (with the printer's invoice option on)
+  bool invoiceFooterBuyer = false;   // an invoice repeats the buyer in the footer lines
   bool dropsItemDiscount = false;    // a discounted item without the printer's discount option
                                      // goes out without its discount value
   std::string_view fixedIdentifier;  // the item identifier whatever the setting says; empty: none

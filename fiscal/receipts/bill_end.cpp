@@ -23,6 +23,13 @@ bool PrintItemsOrCancel(FPrnClass& device, FPrnBillClass& bill) {
   return false;
 }
 
+bool PrintPrepaidAndItems(FPrnClass& device, FPrnBillClass& bill, const std::vector<std::string>& prepaid,
+                          std::optional<uint32_t>& closedBefore) {
+  for (const std::string& text : prepaid) PrintNonFiscalText(device, text);
+  closedBefore = ReadClosedCount(device);
+  return PrintItemsOrCancel(device, bill);
+}
+
 BillEnd EndBillOnce(FPrnClass& device, std::optional<uint32_t> closedBefore, const std::string& receiptNumber,
                     ReceiptTrail& trail, const std::function<int32_t()>& job) {
   trail.entry.printer = DefaultFPrnId();
@@ -42,6 +49,20 @@ BillEnd EndBillOnce(FPrnClass& device, std::optional<uint32_t> closedBefore, con
   }
   trail.Mark(RecordStage::Unknown);
   return BillEnd::Unknown;
+}
+
+bool EndBillShown(FPrnClass& device, std::optional<uint32_t> closedBefore, const std::string& receiptNumber,
+                  ReceiptTrail& trail, const std::function<int32_t()>& job) {
+  switch (EndBillOnce(device, closedBefore, receiptNumber, trail, job)) {
+    case BillEnd::Ended:
+    case BillEnd::Printed: return true;
+    case BillEnd::NotPrinted:  // our bill, if it was open, is cancelled by the probe
+      MSG_OSTRZEZENIE(kPrinterErrorText);
+      return false;
+    case BillEnd::Unknown: MSG_OSTRZEZENIE(kMayHavePrintedText); return false;
+    case BillEnd::NotRecorded: return false;
+  }
+  return false;
 }
 
 }  // namespace kv::receipt

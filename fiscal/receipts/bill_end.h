@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fiscal/device/fprn_bill.h"
 #include "fiscal/device/fprn_class.h"
@@ -37,10 +38,22 @@ enum class BillEnd {
   NotRecorded,  // the record could not be written: nothing was sent, the bill is cancelled
 };
 
+// The steps of a receipt from its first printout to the items: the prepaid top-up texts, the
+// counter of closed documents before the bill opens (closedBefore; a printer that cannot tell
+// it still prints, and a failed end of that bill is then unknown), and the items job as
+// PrintItemsOrCancel runs it.
+bool PrintPrepaidAndItems(FPrnClass& device, FPrnBillClass& bill, const std::vector<std::string>& prepaid,
+                          std::optional<uint32_t>& closedBefore);
+
 // Sends the end of the bill (job, 1 when it ended) under the exactly-once rule: the trail
 // records the end before it is sent, and after a failure the counter since closedBefore
 // decides. The record's failure is shown (kRecordFailedText); the job's is left to the caller.
 BillEnd EndBillOnce(FPrnClass& device, std::optional<uint32_t> closedBefore, const std::string& receiptNumber,
                     ReceiptTrail& trail, const std::function<int32_t()>& job);
+
+// EndBillOnce with what did not print shown ("Błąd komunikacji z drukarką fiskalną!", or that
+// the receipt may have printed when nobody can tell); true when the receipt printed.
+bool EndBillShown(FPrnClass& device, std::optional<uint32_t> closedBefore, const std::string& receiptNumber,
+                  ReceiptTrail& trail, const std::function<int32_t()>& job);
 
 }  // namespace kv::receipt

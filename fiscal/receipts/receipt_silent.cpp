@@ -159,15 +159,8 @@ class SilentBillWorker {
     const BILL_TOTAL totals = BuildBillTotal(doc_, device_, items_.sums, items_.lastRabat2, payment_, mode_.advance,
                                              false, receiptNumber_, options_.payment);
     const std::optional<uint32_t> closedBefore = ReadClosedCount(device_);
-    switch (EndBillOnce(device_, closedBefore, receiptNumber_, trail_,
-                        [&] { return FPrnDoPrintBill(device_, bill_, totals); })) {
-      case BillEnd::Ended:
-      case BillEnd::Printed: return true;
-      case BillEnd::NotPrinted: MSG_OSTRZEZENIE(kPrinterErrorText); return false;
-      case BillEnd::Unknown: MSG_OSTRZEZENIE(kMayHavePrintedText); return false;
-      case BillEnd::NotRecorded: return false;
-    }
-    return false;
+    return EndBillShown(device_, closedBefore, receiptNumber_, trail_,
+                        [&] { return FPrnDoPrintBill(device_, bill_, totals); });
   }
 
   int32_t window_;

@@ -51,8 +51,8 @@ class DocBillWorker {
 
   bool Print() {
     return FindDefaultPrinter() && FetchTheDocument() && PutBuyerInTheHeader() && BindPrinter() &&
-           DocumentMayBeFiscalized() && NumberTheReceipt() && ReadItems() && PrintPrepaidTopUps() &&
-           ReadClosedCountBefore() && PrintItems() && TakePayment() && EndBill() && WriteBack();
+           DocumentMayBeFiscalized() && NumberTheReceipt() && ReadItems() && PrintItems() && TakePayment() &&
+           EndBill() && WriteBack();
   }
 
   // What every way out gives back: the binding, the thread's open result, the bill.
@@ -106,19 +106,7 @@ class DocBillWorker {
     return true;
   }
 
-  bool PrintPrepaidTopUps() {
-    for (const std::string& text : prepaid_) PrintNonFiscalText(device_, text);
-    return true;
-  }
-
-  // The counter of closed documents before our bill opens; a printer that cannot tell it still
-  // prints, and a failed end of that bill is then unknown.
-  bool ReadClosedCountBefore() {
-    closedBefore_ = ReadClosedCount(device_);
-    return true;
-  }
-
-  bool PrintItems() { return PrintItemsOrCancel(device_, bill_); }
+  bool PrintItems() { return PrintPrepaidAndItems(device_, bill_, prepaid_, closedBefore_); }
 
   bool TakePayment() {
     double due = ReceiptDue(doc_, sums_, advanceMode_, marked_).ToDouble();
@@ -138,16 +126,7 @@ class DocBillWorker {
   bool EndBill() {
     const BILL_TOTAL totals =
         BuildBillTotal(doc_, device_, sums_, lastRabat2_, payment_, advanceMode_, marked_, receiptNumber_);
-    switch (EndBillOnce(device_, closedBefore_, receiptNumber_, trail_, [&] { return FPrnDoEndBill(device_, totals); })) {
-      case BillEnd::Ended:
-      case BillEnd::Printed: return true;
-      case BillEnd::NotPrinted:  // our bill, if it was open, is cancelled by the probe
-        MSG_OSTRZEZENIE(kPrinterErrorText);
-        return false;
-      case BillEnd::Unknown: MSG_OSTRZEZENIE(kMayHavePrintedText); return false;
-      case BillEnd::NotRecorded: return false;
-    }
-    return false;
+    return EndBillShown(device_, closedBefore_, receiptNumber_, trail_, [&] { return FPrnDoEndBill(device_, totals); });
   }
 
   // A failed final update is shown, and the receipt still counts as printed: the record keeps

@@ -93,7 +93,7 @@ const ExportList kLists[] = {
       "kv::scan::DeviceConnectionText*", "kv::scan::AtThreadEnd*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL", "XPRINTFISCALPAYBACK", "AUTHORIZATIONCELTO",
       "OPENDRAWER", "ISDEFAULTFPRN", "TELZORSETHWND", "PRINTFISCALBILL", "XPOS_PRINTITEM", "XPOS_ENDBILL",
-      "XPOS_CANCELBILL", "FPRNFROMDOCH"}, {}},
+      "XPOS_CANCELBILL", "FPRNFROMDOCH", "ISINVOICEFPRN", "XPRINTFISCALINVOICE"}, {}},
 };
 
 bool Matches(const std::string& pattern, const std::string& name) {

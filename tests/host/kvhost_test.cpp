@@ -408,6 +408,33 @@ TEST_F(Kvhost, RunCallsTheDefaultPrinterExports) {
   EXPECT_TRUE(Has(Run({"run", "--help"}).out, "XPRINTFISCALPAYBACK   LONG, REAL -> LONG"));
 }
 
+// The invoice and the group printing on the demo: its printer prints invoices with their
+// information and signatures, two invoices and a receipt are marked.
+TEST_F(Kvhost, RunPrintsTheInvoiceAndTheMarkedInvoices) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string accept = WriteScript("window \"Zatwierdzenie wydruku faktury\" | press F10\n");
+  ExpectRun({{"ISINVOICEFPRN"}, 0, {"== Windows opened: none", "== ISINVOICEFPRN answered 1"}});
+  ExpectRun({{"XPRINTFISCALINVOICE", "0", "3", "--script", accept},
+             0,
+             {"== Windows opened: FXCancelDlg, XDlgFPrnEndBill, FXCancelDlg", "== Message boxes: none", "FAKTURA VAT",
+              "526-104-08-28", "Hurtownia Ziarenko", "Zamówienie ZAM/1/", "Wystawił", "Zofia Wiśniewska",
+              "Piotr Zieliński", "Faktura 0001", "== XPRINTFISCALINVOICE answered 1"}});
+  EXPECT_TRUE(Has(Sql("select FISKALNY_OK, NUMER_PARAGONU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 3"),
+                  "1"));
+  ExpectRun({{"XPRINTFISCALINVOICE", "0", "3", "--script", WriteScript("box \"Korvel: Pytanie\" | answer Nie\n")},
+             1,
+             {"Korvel: Pytanie: Do tego dokumentu drukowano już fakturę lub paragon na drukarce fiskalnej - FV/001/",
+              "== XPRINTFISCALINVOICE answered 0"}});
+  ExpectRun({{"XPRINTFISCALINVOICE", "0", "999"}, 1,
+             {"Korvel: Ostrzeżenie: Błąd komunikacji z drukarką fiskalną!", "== XPRINTFISCALINVOICE answered 0"}});
+  ExpectRun({{"FPRNFROMDOCH", "0"},
+             0,
+             {"== Windows opened: FXCancelDlg, FXCancelDlg",
+              "Korvel: Ostrzeżenie: Grupowy wydruk paragonów fiskalnych możliwy tylko dla faktur sprzedaży!",
+              "PARAGON FISKALNY", "== FPRNFROMDOCH returns nothing"}});
+  EXPECT_TRUE(Has(Run({"run", "--help"}).out, "XPRINTFISCALINVOICE   LONG, LONG -> LONG"));
+}
+
 // ---- kvhost sell and pos: the document being issued
 
 TEST_F(Kvhost, SellApprovesAndPrintsTheDocumentBeingIssued) {

@@ -946,6 +946,7 @@ class DemoBuilder {
     Orders();
     Marks();
     QueuedReceipts();
+    InvoicePrinting();
   }
 
   // Receipts another program queued for this workstation's background printing, out of order:
@@ -954,6 +955,19 @@ class DemoBuilder {
     constexpr int kQueuedReceiptUsage = 333;
     for (int64_t id : {demo::kDiscountReceiptId, demo::kReceiptDocumentId, demo::kDepositReceiptId})
       Mark(kQueuedReceiptUsage, id);
+  }
+
+  // What the invoice and the group printing find: two marked invoices and a marked receipt of
+  // the demo user (the receipt is skipped with a warning), the invoices' issuer and receiver,
+  // and this computer's printer printing the invoice's information and signatures.
+  void InvoicePrinting() {
+    Mark(4, demo::kSettlementInvoiceId);
+    Mark(4, demo::kPrintedReceiptId);
+    script_.Statement("UPDATE DOKUMENT_HANDLOWY SET ID_PRACOWNIKA = 3, ODEBRAL = 'Piotr Zieliński' "
+                      "WHERE ID_DOKUMENTU_HANDLOWEGO IN (" + std::to_string(demo::kInvoiceDocumentId) + ", " +
+                      std::to_string(demo::kSettlementInvoiceId) + ")");
+    script_.Statement("UPDATE ECR SET OPCJE = OPCJE | 1024 | 2048 WHERE ID_ECR = " +
+                      std::to_string(demo::kFiscalPrinterId));
   }
 
   void Orders() {

@@ -467,11 +467,16 @@ void SimPrinter::OpenBill(const FPRN_BILLHEAD& head) {
   Roll roll;
   for (const std::string& line : s.header)
     if (!line.empty()) roll.Center(line);
+  const bool invoice = head.NINVOICEMODE == 1;
   const char* lines[] = {head.CLINE1, head.CLINE2, head.CLINE3, head.CLINE4, head.CLINE5};
-  for (uint32_t i = 0; i < head.NCNTLINES && i < 5; ++i) roll.Left(Text(lines[i], 64));
+  // An invoice names its buyer under its number from lines 2 to 5, whatever the count says.
+  const uint32_t counted = invoice ? std::min<uint32_t>(head.NCNTLINES, 1) : head.NCNTLINES;
+  for (uint32_t i = 0; i < counted && i < 5; ++i) roll.Left(Text(lines[i], 64));
   roll.Rule().Pair(Now(s, "%Y-%m-%d %H:%M"), fmt::format("nr wydr. {}", s.receipts + s.invoices + s.printouts + 1));
-  if (head.NINVOICEMODE == 1) {
+  if (invoice) {
     roll.Center("FAKTURA VAT").Center("nr " + Text(head.CNOINVOICE));
+    for (uint32_t i = 1; i < 5; ++i)
+      if (!Text(lines[i], 64).empty()) roll.Left(Text(lines[i], 64));
   } else {
     roll.Center("PARAGON FISKALNY");
   }
@@ -596,7 +601,12 @@ void SimPrinter::EndBill(const BILL_TOTAL& total, const FPRN_BILLEND& end) {
   if (!paid) roll.Pair("Zapłacono", form.empty() ? "inna forma" : form);
   if (Money(total.NCHANGE) > Decimal(0)) roll.Pair("Reszta", Amount(Money(total.NCHANGE)));
   const char* lines[] = {end.CLINE1, end.CLINE2, end.CLINE3, end.CLINE4, end.CLINE5, end.CLINE6};
-  for (uint32_t i = 0; i < end.NCNTLINES && i < 6; ++i) roll.Left(Text(lines[i], 64));
+  // An invoice prints every footer line it was given, as its layout holds the buyer there.
+  for (uint32_t i = 0; i < 6; ++i)
+    if (i < end.NCNTLINES || (invoice && !Text(lines[i], 64).empty())) roll.Left(Text(lines[i], 64));
+  if (invoice && (head.NFLAGS & 0x400) != 0) roll.Left(Text(head.CINVOICEINFO));
+  if (invoice && (head.NFLAGS & 0x800) != 0)
+    roll.Pair("Wystawił", Text(head.CSIGNISSUEINVOICE)).Pair("Odebrał", Text(head.CSIGNRECEIVEINVOICE));
   for (const std::string& line : s.footer)
     if (!line.empty()) roll.Center(line);
   roll.Pair(fmt::format("{} {:04}", invoice ? "Faktura" : "Paragon", number), Now(s, "%H:%M"));

@@ -228,4 +228,42 @@ class CallRecords {
   std::size_t offset_ = 0;
 };
 
+// The records of the bill calls, as the server got them.
+struct OpenBillCall {
+  FPRN_CONNECT connect;
+  std::vector<BILL_ITEM> items;
+  FPRN_BILLHEAD head;
+};
+
+inline OpenBillCall DecodeOpenBill(const printer::LoggedCall& call) {
+  OpenBillCall c{};
+  CallRecords r(call);
+  c.connect = r.Next<FPRN_CONNECT>();
+  const std::size_t items = (call.data.size() - sizeof(FPRN_CONNECT) - sizeof(FPRN_BILLHEAD)) / sizeof(BILL_ITEM);
+  for (std::size_t i = 0; i < items; ++i) c.items.push_back(r.Next<BILL_ITEM>());
+  c.head = r.Next<FPRN_BILLHEAD>();
+  return c;
+}
+
+struct EndBillCall {
+  FPRN_CONNECT connect;
+  BILL_TOTAL total;
+  FPRN_BILLEND end;
+};
+
+inline EndBillCall DecodeEndBill(const printer::LoggedCall& call) {
+  CallRecords r(call);
+  EndBillCall c{};
+  c.connect = r.Next<FPRN_CONNECT>();
+  c.total = r.Next<BILL_TOTAL>();
+  c.end = r.Next<FPRN_BILLEND>();
+  return c;
+}
+
+inline const printer::LoggedCall* FindCall(const std::vector<printer::LoggedCall>& calls, const std::string& op) {
+  for (const auto& c : calls)
+    if (c.op == op) return &c;
+  return nullptr;
+}
+
 }  // namespace kv::testing

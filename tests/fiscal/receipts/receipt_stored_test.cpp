@@ -21,6 +21,11 @@ namespace kv {
 namespace {
 
 using testing::CallRecords;
+using testing::DecodeEndBill;
+using testing::DecodeOpenBill;
+using testing::EndBillCall;
+using testing::FindCall;
+using testing::OpenBillCall;
 using testing::DocumentSpec;
 using testing::ReceiptTest;
 using tk::Script;
@@ -34,43 +39,6 @@ std::vector<std::string> ReceiptStatements(const std::vector<std::string>& sent)
   for (const std::string& s : sent)
     if (!Contains(s, "ECRINI") && !StartsWith(s, "UPDATE ECR ")) out.push_back(s);
   return out;
-}
-
-struct OpenBillCall {
-  FPRN_CONNECT connect;
-  std::vector<BILL_ITEM> items;
-  FPRN_BILLHEAD head;
-};
-
-OpenBillCall DecodeOpenBill(const printer::LoggedCall& call) {
-  OpenBillCall c{};
-  CallRecords r(call);
-  c.connect = r.Next<FPRN_CONNECT>();
-  const std::size_t items = (call.data.size() - sizeof(FPRN_CONNECT) - sizeof(FPRN_BILLHEAD)) / sizeof(BILL_ITEM);
-  for (std::size_t i = 0; i < items; ++i) c.items.push_back(r.Next<BILL_ITEM>());
-  c.head = r.Next<FPRN_BILLHEAD>();
-  return c;
-}
-
-struct EndBillCall {
-  FPRN_CONNECT connect;
-  BILL_TOTAL total;
-  FPRN_BILLEND end;
-};
-
-EndBillCall DecodeEndBill(const printer::LoggedCall& call) {
-  CallRecords r(call);
-  EndBillCall c{};
-  c.connect = r.Next<FPRN_CONNECT>();
-  c.total = r.Next<BILL_TOTAL>();
-  c.end = r.Next<FPRN_BILLEND>();
-  return c;
-}
-
-const printer::LoggedCall* FindCall(const std::vector<printer::LoggedCall>& calls, const std::string& op) {
-  for (const auto& c : calls)
-    if (c.op == op) return &c;
-  return nullptr;
 }
 
 class StoredReceipt : public ReceiptTest {

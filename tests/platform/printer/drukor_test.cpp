@@ -93,6 +93,37 @@ TEST_F(Drukor, NoHeaderOrFooterLineWhenCountIsZero) {
   EXPECT_EQ(Device().receipts, 1);
 }
 
+// An invoice names its buyer under its number from header lines 2 to 5 and prints every footer
+// line it was given, whatever the counts; its information and signatures print when flagged.
+TEST_F(Drukor, AnInvoicePrintsItsBuyerWhateverTheCounts) {
+  Bind();
+  BILL_ITEM item = Item("Woda", 23, 2.00);
+  FPRN_BILLHEAD head = Head(1);
+  head.NINVOICEMODE = 1;
+  PutCString(head.CNOINVOICE, "FV/7/2026");
+  PutCString(head.CLINE1, "FV/7/2026");
+  PutCString(head.CLINE3, "Hurtownia Spożywcza");
+  PutCString(head.CLINE4, "ul. Polna 12\r\nKraków 30-001");
+  PutCString(head.CINVOICEINFO, "Dostawa na rampę");
+  PutCString(head.CSIGNISSUEINVOICE, "Anna Kowalska");
+  head.NFLAGS = 0x800;
+  BILL_TOTAL total = Total(2.00, 2.00);
+  FPRN_BILLEND end = End(0);
+  PutCString(end.CLINE5, "526-104-08-28");
+  ASSERT_EQ(FPrnPrintBill(&c_, &item, 1, &head, &total, &end), 1);
+  ASSERT_EQ(Finish(), 0) << Error();
+  const std::string journal = state_.Journal(KeyOf());
+  const std::size_t number = journal.find("nr FV/7/2026");
+  ASSERT_NE(number, std::string::npos) << journal;
+  for (const char* line : {"Nagłówek drugi", "Hurtownia Spożywcza", "ul. Polna 12\n", "Kraków 30-001"})
+    EXPECT_NE(journal.find(line, number), std::string::npos) << line << "\n" << journal;
+  const std::size_t sum = journal.find("RAZEM");
+  for (const char* line : {"Dziękujemy za zakupy", "Zapraszamy ponownie", "526-104-08-28", "Anna Kowalska"})
+    EXPECT_NE(journal.find(line, sum), std::string::npos) << line << "\n" << journal;
+  EXPECT_EQ(journal.find("Dostawa na rampę"), std::string::npos) << "not flagged";
+  EXPECT_EQ(Device().invoices, 1);
+}
+
 TEST_F(Drukor, NestedBindsAreCounted) {
   Bind();
   Bind();

@@ -1,0 +1,135 @@
+#pragma once
+// What every receipt benchmark stands on: the host of one run (the printer's state beside the
+// database, its pacing off, this computer's printer, the globals, the library started and the
+// toolkit's timers on a clock that jumps), its stored documents of numbered lines, and the bare
+// SQL of the statements a receipt sent.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/yardstick.h"
+#include "common/krvrun.h"
+#include "common/temra.h"
+#include "common/text.h"
+#include "fiscal/kvfprn.h"
+#include "platform/toolkit/session.h"
+
+namespace kv::bench {
+
+inline bool ExecClosed(const std::string& statement) {
+  const bool ok = EXECSQL(statement) == 0;
+  CLOSESQL();
+  return ok;
+}
+
+// The host of one run on the database at path. Start() starts the library once the database
+// holds what the run needs.
+class ReceiptBenchHost {
+ public:
+  explicit ReceiptBenchHost(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directories(dir / "printer");
+    ::setenv("KV_PRINTER_STATE", (dir / "printer").c_str(), 1);
+    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
+    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
+    SetDatabasePath(path);
+    HostGlobals g;
+    g.ID_FIRMY = g.ID_MAGAZYNU = g.ID_UZYTKOWNIKA = g.ID_KASY = 1;
+    g.PATH_INI = (dir / "korvel.ini").string();
+    SetHostGlobals(g);
+  }
+  ReceiptBenchHost(const ReceiptBenchHost&) = delete;
+  ReceiptBenchHost& operator=(const ReceiptBenchHost&) = delete;
+  ~ReceiptBenchHost() {
+    tk::SetClock(nullptr);
+    CloseThreadConnection();
+    SetDatabasePath({});
+  }
+
+  // The printer of the receipts' main road: it prints the system number in its fifth footer line.
+  static bool UseMainRoadPrinter() {
+    return ExecClosed("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1");
+  }
+  void Start() {
+    kvfprnInit(&hostError_, &hostIni_);
+    tk::SetClock(&clock_);
+  }
+
+ private:
+  ErrorClass hostError_;
+  IniClass hostIni_;
+  tk::TestClock clock_;
+};
+
+inline constexpr const char* kBenchVatCodes[] = {"5", "23", "8", "0"};
+
+// A stored document of the type with its warehouse document and lines of articles 1.., summed
+// as the host sums it; unit gives line i's unit as a literal ('szt.' when none is given).
+inline bool AddBenchDocument(int32_t document, int64_t type, const std::string& number, int lines,
+                             const std::function<std::string(int)>& unit = {}) {
+  const std::string id = SqlLiteral(document);
+  if (!ExecClosed("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, ID_FIRMY, ID_MAGAZYNU, ID_KASY, "
+                  "NUMER, FORMA_PLATNOSCI, ID_KONTRAHENTA, ZATWIERDZONY) values (" + id + ", " + SqlLiteral(type) +
+                  ", 1, 1, 1, " + SqlText(number) + ", 'gotówka', 1, 1)") ||
+      !ExecClosed("insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, ID_MAGAZYNU) values (" +
+                  id + ", " + id + ", 1)"))
+    return false;
+  std::string values;
+  for (int i = 0; i < lines; ++i) {
+    const std::string article = std::to_string(i + 1);
+    values += std::string(values.empty() ? "" : ", ") + "(" + id + ", " + id + ", " + article + ", 'Pozycja " +
+              article + "', " + SqlText(kBenchVatCodes[i % 4]) + ", " + (unit ? unit(i) : "'szt.'") + ", 2, 1, " +
+              std::to_string(3 + i % 17) + ".99, " + (i % 5 == 0 ? "-10" : "0") + ", 'R')";
+  }
+  return ExecClosed("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_DOK_MAGAZYNOWEGO, ID_DOK_HANDLOWEGO, ID_ARTYKULU, "
+                    "NAZWA, KOD_VAT, JEDNOSTKA, ILOSC, PRZELICZNIK, CENA_BRUTTO, RABAT, RODZAJ_POZYCJI) values " +
+                    values) &&
+         ExecClosed("CALL WX_SumujDokumentHandlowy(" + id + ", 's', 'Brutto', 1)");
+}
+
+// The document paid in cash on the spot, as the host stores a cash sale.
+inline bool PaidInCash(int32_t document) {
+  return ExecClosed("update DOKUMENT_HANDLOWY set ZAPLACONO_GOTOWKA = WARTOSC_BRUTTO where ID_DOKUMENTU_HANDLOWEGO = " +
+                    SqlLiteral(document));
+}
+
+inline bool IsSelect(const std::string& statement) {
+  const std::string head = Trim(statement.substr(0, 7));
+  return head == "select" || head == "SELECT";
+}
+
+// The statements a receipt sent, run alone: the documents put back as they stood (reset), the
+// selects read to their last row on the yardstick's bare handle, the rest through the runtime
+// (they call the host's procedures, which only the runtime has).
+class BareSql {
+ public:
+  BareSql(const std::string& path, const std::vector<std::string>& statements, std::function<bool()> reset)
+      : yardstick_(path), reset_(std::move(reset)) {
+    for (const std::string& s : statements)
+      if (IsSelect(s))
+        selects_.push_back(std::make_unique<YardstickStatement>(yardstick_, s));
+      else
+        others_.push_back(s);
+  }
+  bool Pass() {
+    if (!reset_()) return false;
+    for (auto& s : selects_)
+      while (s->Step())
+        for (int k = 0; k < s->Columns(); ++k) benchmark::DoNotOptimize(s->Text(k));
+    for (const std::string& s : others_) ExecClosed(s);
+    return true;
+  }
+
+ private:
+  Yardstick yardstick_;
+  std::function<bool()> reset_;
+  std::vector<std::unique_ptr<YardstickStatement>> selects_;
+  std::vector<std::string> others_;
+};
+
+}  // namespace kv::bench
