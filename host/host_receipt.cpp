@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -84,7 +85,12 @@ namespace {
 std::vector<std::string> Columns(const std::string& table) {
   std::vector<std::string> columns;
   if (EXECSQL("select * from " + table + " where 1 = 0") == 0)
-    for (int k = 1; k <= VAX().ColumnCount(); ++k) columns.push_back(VAX().ColumnName(k));
+    for (int k = 1; k <= VAX().ColumnCount(); ++k) {
+      // A server database names its columns in lower case; the copies name them as the schema does.
+      std::string name(VAX().ColumnName(k));
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      columns.push_back(std::move(name));
+    }
   CLOSESQL();
   return columns;
 }
