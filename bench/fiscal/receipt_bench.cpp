@@ -20,6 +20,7 @@
 
 #include "bench/support/bench_warehouse.h"
 #include "bench/support/rounds.h"
+#include "bench/support/stored_document.h"
 #include "common/krvrun.h"
 #include "common/temra.h"
 #include "common/temra_files.h"
@@ -33,8 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxLines = 250;
-constexpr int32_t kDocument = 500;
-const char* const kVatCodes[] = {"5", "23", "8", "0"};
+constexpr int32_t kDocument = kv::bench::kStoredDocument;
+const auto& kVatCodes = kv::bench::kStoredVatCodes;
 
 class Fixture {
  public:
@@ -52,8 +53,7 @@ class Fixture {
     g.ID_KASY = 1;
     g.PATH_INI = (dir_ / "korvel.ini").string();
     kv::SetHostGlobals(g);
-    ok_ = Exec("update ECR set ID_TYPU = 202, OPCJE = 1 + 2 + 256, F_P2 = 5 where ID_ECR = 1") &&
-          AddDocument(lines, ownUnits);
+    ok_ = kv::bench::SeedStoredDocument(lines, ownUnits);
     kvfprnInit(&hostError_, &hostIni_);
     kv::tk::SetClock(&clock_);
   }
@@ -65,50 +65,9 @@ class Fixture {
   bool ok() const { return ok_; }
   int lines() const { return lines_; }
 
-  static bool Exec(const std::string& statement) {
-    const bool ok = kv::EXECSQL(statement) == 0;
-    kv::CLOSESQL();
-    return ok;
-  }
-
-  // The document as it was before its receipt: no receipt number, not fiscalized.
-  static bool Reset() {
-    return Exec("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where ID_DOKUMENTU_HANDLOWEGO = " +
-                kv::SqlLiteral(kDocument));
-  }
+  static bool Reset() { return kv::bench::ResetStoredDocument(); }
 
  private:
-  // Lines of distinct articles; an own unit is a unit row of the line's article, named after it.
-  static bool AddDocument(int lines, bool ownUnits) {
-    const std::string id = kv::SqlLiteral(kDocument);
-    if (!Exec("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, ID_FIRMY, ID_MAGAZYNU, ID_KASY, NUMER, "
-              "FORMA_PLATNOSCI, ID_KONTRAHENTA, ZATWIERDZONY) values (" + id + ", 1, 1, 1, 1, 'PA/500/2024', "
-              "'gotówka', 1, 1)") ||
-        !Exec("insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, ID_MAGAZYNU) values (" +
-              id + ", " + id + ", 1)"))
-      return false;
-    std::string values, units;
-    for (int i = 0; i < lines; ++i) {
-      const std::string article = std::to_string(i + 1);
-      const std::string unit = ownUnits ? "'op" + article + "'" : "'szt.'";
-      if (ownUnits)
-        units += std::string(units.empty() ? "" : ", ") + "(" + std::to_string(900000 + i) + ", 1, " + article +
-                 ", 'opakowanie', " + unit + ", 1, 0, 0)";
-      values += std::string(values.empty() ? "" : ", ") + "(" + id + ", " + id + ", " + article + ", 'Pozycja " +
-                article + "', " + kv::SqlText(kVatCodes[i % 4]) + ", " + unit + ", 2, 1, " +
-                std::to_string(3 + i % 17) + ".99, " + (i % 5 == 0 ? "-10" : "0") + ", 'R')";
-    }
-    if (!units.empty() &&
-        !Exec("insert into JEDNOSTKA (ID_JEDNOSTKI, ID_FIRMY, ID_ARTYKULU, NAZWA, SKROT, PRZELICZNIK, PODZIELNA, "
-              "WZORZEC_INNEJ) values " + units))
-      return false;
-    return Exec("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_DOK_MAGAZYNOWEGO, ID_DOK_HANDLOWEGO, ID_ARTYKULU, "
-                "NAZWA, KOD_VAT, JEDNOSTKA, ILOSC, PRZELICZNIK, CENA_BRUTTO, RABAT, RODZAJ_POZYCJI) values " +
-                values) &&
-           Exec("CALL WX_SumujDokumentHandlowy(" + id + ", 's', 'Brutto', 1)") &&
-           Exec("update DOKUMENT_HANDLOWY set ZAPLACONO_GOTOWKA = WARTOSC_BRUTTO where ID_DOKUMENTU_HANDLOWEGO = " + id);
-  }
-
   kv::bench::BenchWarehouse warehouse_;
   int lines_;
   fs::path dir_;
