@@ -41,18 +41,8 @@ class Fixture {
  public:
   Fixture(int lines, bool ownUnits) : warehouse_(kMaxLines + 10), lines_(lines) {
     dir_ = fs::path(warehouse_.path()).parent_path();
-    fs::create_directories(dir_ / "printer");
-    ::setenv("KV_PRINTER_STATE", (dir_ / "printer").c_str(), 1);
-    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
     kv::SetDatabasePath(warehouse_.path());
-    kv::HostGlobals g;
-    g.ID_FIRMY = 1;
-    g.ID_MAGAZYNU = 1;
-    g.ID_UZYTKOWNIKA = 1;
-    g.ID_KASY = 1;
-    g.PATH_INI = (dir_ / "korvel.ini").string();
-    kv::SetHostGlobals(g);
+    kv::bench::SetUpReceiptDesk(dir_);
     ok_ = kv::bench::SeedStoredDocument(lines, ownUnits);
     kvfprnInit(&hostError_, &hostIni_);
     kv::tk::SetClock(&clock_);

@@ -3,7 +3,10 @@
 // database the process has, its unit either the company's shared one or the article's own (the
 // positions statement matches units by their texts), summed by the database's own procedure
 // and paid in cash; its printer a type 202 with its drawer and discounts.
+#include <stdlib.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "common/krvrun.h"
@@ -14,6 +17,22 @@ namespace kv::bench {
 
 inline constexpr int32_t kStoredDocument = 500;
 inline const char* const kStoredVatCodes[] = {"5", "23", "8", "0"};
+
+// The printer's state in the folder, its pacing off, this computer's name (as the demo binds
+// its printer) and the globals of the demo company's administrator at cash desk 1.
+inline void SetUpReceiptDesk(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "printer");
+  ::setenv("KV_PRINTER_STATE", (dir / "printer").c_str(), 1);
+  ::setenv("KV_PRINTER_PACE_MS", "0", 1);
+  ::unsetenv("CLIENTNAME");
+  kv::HostGlobals g;
+  g.ID_FIRMY = 1;
+  g.ID_MAGAZYNU = 1;
+  g.ID_UZYTKOWNIKA = 1;
+  g.ID_KASY = 1;
+  g.PATH_INI = (dir / "korvel.ini").string();
+  kv::SetHostGlobals(g);
+}
 
 inline bool ExecStatement(const std::string& statement) {
   const bool ok = kv::EXECSQL(statement) == 0;

@@ -196,17 +196,7 @@ constexpr int kLines = 250;
 class ReceiptDesk {
  public:
   explicit ReceiptDesk(const fs::path& dir) {
-    fs::create_directories(dir / "printer");
-    ::setenv("KV_PRINTER_STATE", (dir / "printer").c_str(), 1);
-    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
-    kv::HostGlobals g;
-    g.ID_FIRMY = 1;
-    g.ID_MAGAZYNU = 1;
-    g.ID_UZYTKOWNIKA = 1;
-    g.ID_KASY = 1;
-    g.PATH_INI = (dir / "korvel.ini").string();
-    kv::SetHostGlobals(g);
+    kv::bench::SetUpReceiptDesk(dir);
     kvfprnInit(&hostError_, &hostIni_);
     kv::tk::SetClock(&clock_);
     session_.SetIdleLimit(std::chrono::seconds(30));
