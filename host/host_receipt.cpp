@@ -22,6 +22,7 @@
 #include "host/host_database.h"
 #include "host/host_libraries.h"
 #include "host/host_output.h"
+#include "platform/host/sql/connection.h"
 #include "platform/printer/sim/settings.h"
 #include "platform/toolkit/session.h"
 
@@ -222,6 +223,8 @@ void AddFaultOption(CLI::App& command, std::vector<std::string>& faults) {
 
 std::string PrinterStateFor(const std::string& dbPath) {
   if (const char* state = std::getenv("KV_PRINTER_STATE"); state && *state) return state;
+  // A server's address names no folder: the state goes beside the host's settings.
+  if (sql::IsPostgresAddress(dbPath)) return (fs::path(HostGlobalsFor(dbPath).LOCALPATH) / "printer").string();
   const fs::path db = fs::absolute(dbPath);
   return (db.parent_path() / "printer").string();
 }
