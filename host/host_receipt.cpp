@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "host/host_database.h"
 #include "host/host_libraries.h"
 #include "host/host_output.h"
+#include "platform/host/sql/connection.h"
 #include "platform/printer/sim/settings.h"
 #include "platform/toolkit/session.h"
 
@@ -84,7 +86,12 @@ namespace {
 std::vector<std::string> Columns(const std::string& table) {
   std::vector<std::string> columns;
   if (EXECSQL("select * from " + table + " where 1 = 0") == 0)
-    for (int k = 1; k <= VAX().ColumnCount(); ++k) columns.push_back(VAX().ColumnName(k));
+    for (int k = 1; k <= VAX().ColumnCount(); ++k) {
+      // A server database names its columns in lower case; the copies name them as the schema does.
+      std::string name(VAX().ColumnName(k));
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      columns.push_back(std::move(name));
+    }
   CLOSESQL();
   return columns;
 }
@@ -216,6 +223,8 @@ void AddFaultOption(CLI::App& command, std::vector<std::string>& faults) {
 
 std::string PrinterStateFor(const std::string& dbPath) {
   if (const char* state = std::getenv("KV_PRINTER_STATE"); state && *state) return state;
+  // A server's address names no folder: the state goes beside the host's settings.
+  if (sql::IsPostgresAddress(dbPath)) return (fs::path(HostGlobalsFor(dbPath).LOCALPATH) / "printer").string();
   const fs::path db = fs::absolute(dbPath);
   return (db.parent_path() / "printer").string();
 }

@@ -35,40 +35,20 @@ using kv::bench::ExecClosed;
 using kv::bench::kBenchVatCodes;
 
 constexpr int kMaxLines = 250;
-constexpr int32_t kDocument = 500;
+constexpr int32_t kDocument = kv::bench::kStoredDocument;
 
 class Fixture {
  public:
   Fixture(int lines, bool ownUnits) : warehouse_(kMaxLines + 10), host_(warehouse_.path()), lines_(lines) {
-    ok_ = kv::bench::ReceiptBenchHost::UseMainRoadPrinter() && AddDocument(lines, ownUnits);
+    ok_ = kv::bench::SeedStoredDocument(lines, ownUnits);
     host_.Start();
   }
   bool ok() const { return ok_; }
   int lines() const { return lines_; }
 
-  // The document as it was before its receipt: no receipt number, not fiscalized.
-  static bool Reset() {
-    return ExecClosed("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where "
-                      "ID_DOKUMENTU_HANDLOWEGO = " + kv::SqlLiteral(kDocument));
-  }
+  static bool Reset() { return kv::bench::ResetStoredDocument(); }
 
  private:
-  // Lines of distinct articles; an own unit is a unit row of the line's article, named after it.
-  static bool AddDocument(int lines, bool ownUnits) {
-    const auto unit = [](int i) { return "'op" + std::to_string(i + 1) + "'"; };
-    std::string units;
-    for (int i = 0; ownUnits && i < lines; ++i)
-      units += std::string(units.empty() ? "" : ", ") + "(" + std::to_string(900000 + i) + ", 1, " +
-               std::to_string(i + 1) + ", 'opakowanie', " + unit(i) + ", 1, 0, 0)";
-    if (!units.empty() &&
-        !ExecClosed("insert into JEDNOSTKA (ID_JEDNOSTKI, ID_FIRMY, ID_ARTYKULU, NAZWA, SKROT, PRZELICZNIK, PODZIELNA, "
-                    "WZORZEC_INNEJ) values " + units))
-      return false;
-    return kv::bench::AddBenchDocument(kDocument, 1, "PA/500/2024", lines,
-                                       ownUnits ? std::function<std::string(int)>(unit) : nullptr) &&
-           kv::bench::PaidInCash(kDocument);
-  }
-
   kv::bench::BenchWarehouse warehouse_;
   kv::bench::ReceiptBenchHost host_;
   int lines_;

@@ -27,21 +27,26 @@ inline bool ExecClosed(const std::string& statement) {
   return ok;
 }
 
+// The printer's state in the folder, its pacing off, this computer's name (as the demo data
+// binds its printer) and the globals of the demo company's administrator at cash desk 1.
+inline void SetUpReceiptDesk(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "printer");
+  ::setenv("KV_PRINTER_STATE", (dir / "printer").c_str(), 1);
+  ::setenv("KV_PRINTER_PACE_MS", "0", 1);
+  ::unsetenv("CLIENTNAME");
+  HostGlobals g;
+  g.ID_FIRMY = g.ID_MAGAZYNU = g.ID_UZYTKOWNIKA = g.ID_KASY = 1;
+  g.PATH_INI = (dir / "korvel.ini").string();
+  SetHostGlobals(g);
+}
+
 // The host of one run on the database at path. Start() starts the library once the database
 // holds what the run needs.
 class ReceiptBenchHost {
  public:
   explicit ReceiptBenchHost(const std::string& path) {
-    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    std::filesystem::create_directories(dir / "printer");
-    ::setenv("KV_PRINTER_STATE", (dir / "printer").c_str(), 1);
-    ::setenv("KV_PRINTER_PACE_MS", "0", 1);
-    ::unsetenv("CLIENTNAME");  // this computer, as the demo data binds its printer
+    SetUpReceiptDesk(std::filesystem::path(path).parent_path());
     SetDatabasePath(path);
-    HostGlobals g;
-    g.ID_FIRMY = g.ID_MAGAZYNU = g.ID_UZYTKOWNIKA = g.ID_KASY = 1;
-    g.PATH_INI = (dir / "korvel.ini").string();
-    SetHostGlobals(g);
   }
   ReceiptBenchHost(const ReceiptBenchHost&) = delete;
   ReceiptBenchHost& operator=(const ReceiptBenchHost&) = delete;
@@ -131,5 +136,36 @@ class BareSql {
   std::vector<std::unique_ptr<YardstickStatement>> selects_;
   std::vector<std::string> others_;
 };
+
+// The stored document the receipt benchmarks print: lines of distinct articles, their unit the
+// company's shared one or the article's own (a unit row named after it: the positions statement
+// matches units by their texts), paid in cash.
+inline constexpr int32_t kStoredDocument = 500;
+
+inline bool AddStoredDocument(int lines, bool ownUnits) {
+  const auto unit = [](int i) { return "'op" + std::to_string(i + 1) + "'"; };
+  std::string units;
+  for (int i = 0; ownUnits && i < lines; ++i)
+    units += std::string(units.empty() ? "" : ", ") + "(" + std::to_string(900000 + i) + ", 1, " +
+             std::to_string(i + 1) + ", 'opakowanie', " + unit(i) + ", 1, 0, 0)";
+  if (!units.empty() &&
+      !ExecClosed("insert into JEDNOSTKA (ID_JEDNOSTKI, ID_FIRMY, ID_ARTYKULU, NAZWA, SKROT, PRZELICZNIK, PODZIELNA, "
+                  "WZORZEC_INNEJ) values " + units))
+    return false;
+  return AddBenchDocument(kStoredDocument, 1, "PA/500/2024", lines,
+                          ownUnits ? std::function<std::string(int)>(unit) : nullptr) &&
+         PaidInCash(kStoredDocument);
+}
+
+// The main road's printer and the document on the process's database.
+inline bool SeedStoredDocument(int lines, bool ownUnits) {
+  return ReceiptBenchHost::UseMainRoadPrinter() && AddStoredDocument(lines, ownUnits);
+}
+
+// The document as it was before its receipt: no receipt number, not fiscalized.
+inline bool ResetStoredDocument() {
+  return ExecClosed("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where "
+                    "ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(kStoredDocument));
+}
 
 }  // namespace kv::bench

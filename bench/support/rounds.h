@@ -48,6 +48,7 @@ struct Side {
   std::string name;
   std::function<bool()> pass;  // one pass; false: it failed
   std::function<double()> cpu = [] { return ProcessCpuSeconds(); };
+  std::function<void()> before = [] {};  // untimed, before each pass: what the side needs in place
 };
 
 inline double Median(std::vector<double> v) {
@@ -65,6 +66,7 @@ inline void RunRounds(benchmark::State& state, const Side& ours, const Side& yar
     std::vector<double> cpu, wall;
   } a, b;
   auto timed = [](const Side& side, Times& times) {
+    side.before();
     const double cpu0 = side.cpu();
     const auto wall0 = std::chrono::steady_clock::now();
     const bool ok = side.pass();

@@ -396,6 +396,29 @@ void AssignCatalogueIndexes(std::vector<Article>& articles) {
   }
 }
 
+// ---- devices ----
+
+// Drawer, invoices and discounts printed: option bits 2, 16 and 256.
+constexpr int kReceiptPrinterOptions = 2 | 16 | 256;
+
+void InsertDevice(Script& script, int64_t id, int64_t owner, const std::string& name, int type, int com,
+                  const std::string& computer, int modem, int options, const std::string& address, int endpoint,
+                  bool printerLines, int mux = 1) {
+  const char* columns =
+      "ID_ECR, ID_MAGAZYNU, NAZWA, ID_TYPU, NO_ECR, NO_MASTER, OPCJE, COM, BAUD, NAZWA_KOMPUTERA, MUX, CHANNEL, "
+      "MODEM, F_P1, F_P2, LINE_1, LINE_2, LINE_3, LINE_4, LINE_5, ADRES_IP";
+  script.Insert("ECR", columns,
+                Tuple(id, owner, name, type, id, endpoint, options, com, 9600, computer, mux, 0, modem,
+                      printerLines ? 200 : 0, printerLines ? 5 : 0, printerLines ? "Korvel Demo Sp. z o.o." : "",
+                      printerLines ? "ul. Przykładowa 1" : "", printerLines ? "00-001 Warszawa" : "",
+                      printerLines ? "Dziękujemy za zakupy!" : "", printerLines ? "Zapraszamy ponownie" : "",
+                      address));
+}
+
+void InsertBinding(Script& script, const std::string& computer, int64_t device, int on) {
+  script.Insert("ECRINI", "NAZWA_KOMPUTERA, ID_ECR, P2", Tuple(computer, device, on));
+}
+
 // ---- the generator ----
 
 class DemoBuilder {
@@ -557,24 +580,13 @@ class DemoBuilder {
 
   void Device(int64_t id, int64_t owner, const std::string& name, int type, int com, const std::string& computer,
               int modem, int options, const std::string& address, int endpoint, bool printerLines, int mux = 1) {
-    const char* columns =
-        "ID_ECR, ID_MAGAZYNU, NAZWA, ID_TYPU, NO_ECR, NO_MASTER, OPCJE, COM, BAUD, NAZWA_KOMPUTERA, MUX, CHANNEL, "
-        "MODEM, F_P1, F_P2, LINE_1, LINE_2, LINE_3, LINE_4, LINE_5, ADRES_IP";
-    script_.Insert("ECR", columns,
-                   Tuple(id, owner, name, type, id, endpoint, options, com, 9600, computer, mux, 0, modem,
-                         printerLines ? 200 : 0, printerLines ? 5 : 0,
-                         printerLines ? "Korvel Demo Sp. z o.o." : "", printerLines ? "ul. Przykładowa 1" : "",
-                         printerLines ? "00-001 Warszawa" : "", printerLines ? "Dziękujemy za zakupy!" : "",
-                         printerLines ? "Zapraszamy ponownie" : "", address));
+    InsertDevice(script_, id, owner, name, type, com, computer, modem, options, address, endpoint, printerLines, mux);
   }
 
-  void Binding(const std::string& computer, int64_t device, int on) {
-    script_.Insert("ECRINI", "NAZWA_KOMPUTERA, ID_ECR, P2", Tuple(computer, device, on));
-  }
+  void Binding(const std::string& computer, int64_t device, int on) { InsertBinding(script_, computer, device, on); }
 
   void Devices() {
-    // Drawer, invoices and discounts printed: option bits 2, 16 and 256.
-    const int printerOptions = 2 | 16 | 256;
+    const int printerOptions = kReceiptPrinterOptions;
     Device(demo::kFiscalPrinterId, demo::kCompanyId, "Drukarka fiskalna", demo::kFiscalPrinterType, 1, computer_, 0,
            printerOptions, "", 0, true);
     Device(demo::kRemoteFiscalPrinterId, demo::kCompanyId, "Drukarka KASA2", demo::kFiscalPrinterType, 1,
@@ -1038,6 +1050,32 @@ class DemoBuilder {
 };
 
 }  // namespace
+
+DemoWorkstation DemoWorkstationOf(int n) {
+  DemoWorkstation workstation;
+  const std::string number = std::to_string(n);
+  workstation.computerName = "STANOWISKO-" + std::string(number.size() < 2 ? 2 - number.size() : 0, '0') + number;
+  workstation.printerId = demo::kFirstWorkstationPrinterId + n - 1;
+  return workstation;
+}
+
+bool AddDemoWorkstations(Connection& db, const std::vector<DemoWorkstation>& workstations, std::string& error) {
+  kv::Transaction<Connection> transaction(db);
+  if (!transaction.ok()) return error = transaction.error(), false;
+  Script script(db);
+  for (const DemoWorkstation& w : workstations) {
+    // Run again, a workstation's printer is where this run serves it.
+    script.Statement("DELETE FROM ECRINI WHERE NAZWA_KOMPUTERA = " + Quote(w.computerName));
+    script.Statement("DELETE FROM ECR WHERE ID_ECR = " + Num(w.printerId));
+    const bool remote = !w.printerAddress.empty();
+    InsertDevice(script, w.printerId, demo::kCompanyId, "Drukarka " + w.computerName, demo::kFiscalPrinterType, 1,
+                 w.computerName, remote ? 1 : 0, kReceiptPrinterOptions, w.printerAddress, w.printerPort, true);
+    InsertBinding(script, w.computerName, w.printerId, 1);
+  }
+  if (!script.Flush()) return error = script.error(), false;
+  if (!transaction.Commit()) return error = transaction.error(), false;
+  return true;
+}
 
 bool GenerateDemoData(Connection& db, const DemoOptions& options, std::string& error) {
   // The whole generation is one transaction, with a cache that holds what it builds.

@@ -76,6 +76,21 @@ struct DemoOptions {
 KV_EXPORT bool GenerateDemoData(kv::sql::Connection& db, const DemoOptions& options,
                                 std::string& error);
 
+// A workstation of the demo shop that kvhost demo --workstations runs: its computer name and a
+// fiscal printer of its own (type 243, bound to it), on its own port or served over the network.
+struct DemoWorkstation {
+  std::string computerName;
+  int64_t printerId = 0;
+  std::string printerAddress;  // empty: on the workstation's own port; else the printer service's computer
+  int printerPort = 0;         // the printer service's port
+};
+// The n-th workstation (from 1): "STANOWISKO-01", its printer demo::kFirstWorkstationPrinterId + n - 1.
+KV_EXPORT DemoWorkstation DemoWorkstationOf(int n);
+// Writes the workstations and their printers into a demo database in one transaction; rows of
+// the same computer names and printer ids written before are replaced.
+KV_EXPORT bool AddDemoWorkstations(kv::sql::Connection& db, const std::vector<DemoWorkstation>& workstations,
+                                   std::string& error);
+
 // The computer name the demo binds its devices to when none is given: the Linux host name
 // cut to 19 characters.
 KV_EXPORT std::string DefaultComputerName();
@@ -185,6 +200,7 @@ inline constexpr int64_t kF6FooterPrinterId = 24;  // type 260: footer and invoi
 inline constexpr int64_t kThPrinterId = 25;     // type 200: the daily report asks no date
 inline constexpr int64_t kThDatedPrinterId = 26;   // type 221: the daily report asks its date
 inline constexpr int64_t kTh222PrinterId = 27;  // type 222: seven rates in its status
+inline constexpr int64_t kFirstWorkstationPrinterId = 100;  // printers of the workstations of a shop run
 inline constexpr int64_t kReceiptDocumentId = 1;    // receipt, approved, not printed yet
 inline constexpr int64_t kPrintedReceiptId = 2;     // receipt already printed
 inline constexpr int64_t kInvoiceDocumentId = 3;    // VAT invoice paid by transfer
