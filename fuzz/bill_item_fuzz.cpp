@@ -65,8 +65,8 @@ void SetAmountAt(BILL_ITEM& item, size_t offset, double v) {
 
 bool WithinLimit(double v) { return std::isfinite(v) && std::fabs(v) <= kFPrnMaxAmount; }
 
-// What any printer must refuse, whatever its rates: an amount out of range, a quantity that
-// is not above zero, a price × quantity beyond the limit.
+// What a printer can hold at all, whatever its rates: every amount finite and within the
+// limit, price × quantity too, and a quantity above zero. Anything else must be refused.
 bool Printable(const BILL_ITEM& item) {
   for (size_t offset : kAmounts)
     if (!WithinLimit(AmountAt(item, offset))) return false;
@@ -117,7 +117,7 @@ class Till {
   // How much the printer has printed: the length of its journal.
   uintmax_t Printed() const {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(state_ / (std::string("journal-") + kPrinterKey + ".txt"), ec);
+    const uintmax_t size = fs::file_size(JournalFile(), ec);
     return ec ? 0 : size;
   }
 
@@ -127,10 +127,11 @@ class Till {
     kv::fuzz::ForgetBoxes();
     if (fs::exists(kv::printer::StateFile(state_))) Look().Exec("DELETE FROM call_log");
     std::error_code ec;
-    fs::resize_file(state_ / (std::string("journal-") + kPrinterKey + ".txt"), 0, ec);
+    fs::resize_file(JournalFile(), 0, ec);
   }
 
  private:
+  fs::path JournalFile() const { return state_ / (std::string("journal-") + kPrinterKey + ".txt"); }
   kv::printer::Db& Look() {
     if (!look_) look_ = std::make_unique<kv::printer::Db>(kv::printer::StateFile(state_));
     return *look_;
