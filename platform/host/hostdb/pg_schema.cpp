@@ -44,6 +44,7 @@ std::string Replaced(std::string text, const char* pattern, const char* with) {
 
 std::string Table(std::string statement) {
   statement = Replaced(statement, R"( COLLATE KVHOST)", "");
+  statement = Replaced(statement, R"( AUTOINCREMENT)", "");
   statement = Replaced(statement, R"(\(julianday\('now', 'localtime'\) - 2415020\.5\))", "(getdate())");
   statement = Replaced(statement, R"(\bREAL\b)", "double precision");
   return Replaced(statement, R"(\bDATETIME\b)", "datetime");
