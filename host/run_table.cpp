@@ -104,6 +104,9 @@ const std::vector<ExportRow>& RunTable() {
       {"DCOLL_GETITEM", {A::ArtPlu, A::EcrPlu}, R::Long},
       {"DCOLL_GETARTID", {A::TextCap, A::RealOut}, R::Long},
       {"DCOLL_ISART", {A::TextCap}, R::Long},
+      // the printer list: its thread ends when the script closes it
+      {"FPRNSETUP", {}, R::None, AfterCall::WindowThread},
+      {"FPRNUSERMODE", {}, R::None, AfterCall::WindowThread},
   };
   return rows;
 }
