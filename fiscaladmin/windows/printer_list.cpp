@@ -35,7 +35,6 @@ using tk::Level;
 using tk::Window;
 
 constexpr const char* kHelpTopic = "adm_urzadzenia_druk_fisk.htm";
-constexpr const char* kWarningTitle = "Korvel: Ostrzeżenie";
 constexpr int32_t kPrinterGroupType = 200;
 constexpr int32_t kDeviceMarks = 301;
 // Icons of the list, in this order: the default printer's check mark, the two mark boxes.
@@ -85,7 +84,7 @@ void ShowFileErrorWarning() {
 
 bool AskAssignment(const std::string& computer) {
   MessageBoxSpec box;
-  box.title = "Korvel: Pytanie";
+  box.title = kQuestionTitle;
   box.text = "Uwaga!|Program wykrył brak przypisania urządzenia do|komputera lokalnego <" + computer + ">." +
              "|Czy chcesz dokonać teraz jego aktualizacji ?";
   box.icon = MsgIcon::Exclamation;
@@ -96,20 +95,6 @@ bool AskAssignment(const std::string& computer) {
 
 int64_t Whole(const tk::Queue& rows, int row, std::string_view field) {
   return static_cast<int64_t>(rows.GetNumber(row, field).ToDouble());
-}
-
-scan::DeviceConnection ConnectionOf(const tk::Queue& rows, int row) {
-  scan::DeviceConnection d;
-  d.type = static_cast<uint32_t>(Whole(rows, row, "ID_TYPU"));
-  d.com = Whole(rows, row, "COM");
-  d.baud = Whole(rows, row, "BAUD");
-  d.mux = static_cast<int32_t>(Whole(rows, row, "MUX"));
-  d.modem = static_cast<int32_t>(Whole(rows, row, "MODEM"));
-  d.channel = Whole(rows, row, "CHANNEL");
-  d.line1 = rows.Get(row, "LINE_1");
-  d.dynIpHost = rows.Get(row, "DYN_IP_HOST");
-  d.serialNumber = rows.Get(row, "NR_SERYJNY");
-  return d;
 }
 
 std::string TypeText(int64_t type) {
@@ -172,7 +157,7 @@ class PrinterList : public scan::WindowBase {
       const bool isDefault = Whole(rows, row, "ID_ECR") == DefaultFPrnId();
       rows.Set(row, "DEFAULT_ICON", std::to_string(isDefault ? kDefaultIcon : 0));
       rows.Set(row, "typ_kasy", TypeText(Whole(rows, row, "ID_TYPU")));
-      rows.Set(row, "polaczenie", scan::DeviceConnectionText(ConnectionOf(rows, row), scan::ConnectionForm::Full));
+      rows.Set(row, "polaczenie", scan::DeviceConnectionText(scan::DeviceConnectionOfRow(rows, row), scan::ConnectionForm::Full));
     });
 
     w.Add({.type = tk::kCtlString, .rect = {4, 4, 300, 10}, .text = "Drukarki fiskalne", .fontStyle = tk::kFontBold});
@@ -190,8 +175,7 @@ class PrinterList : public scan::WindowBase {
     operations_ = AddButton(w, 184, 60, "Operacje...", "Ctrl+O", kKeyCtrlO);
     default_ = AddButton(w, 248, 100, "Ustaw jako domyślną", "F5", tk::kKeyF5);
     w.SetIcon(default_.button, "~32redchk.ico");
-    const int escHint = w.AddString({352, 153, 56, 10}, "Esc");
-    (void)escHint;
+    w.AddString({352, 153, 56, 10}, "Esc");
     w.Add({.type = tk::kCtlButton, .rect = {352, 164, 56, 14}, .text = "Zamknij", .key = tk::kKeyEsc, .closes = true});
   }
 

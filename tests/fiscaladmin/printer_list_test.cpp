@@ -303,6 +303,30 @@ TEST_F(PrinterList, SetAsDefaultSwitchesTheDefaultRowOffAndOnAndMovesToAnother) 
   }
 }
 
+TEST_F(PrinterList, ChangingTheDefaultRowReloadsTheCachedPrinterAndAnotherRowLeavesItAlone) {
+  struct Case {
+    const char* name;
+    int64_t row;
+    const char* typed;
+    const char* cached;  // the default printer's name afterwards
+  };
+  // In order: the second change finds the configuration the first one cached.
+  const Case cases[] = {{"DefaultRow", 1, "Zmieniona", "Zmieniona"}, {"AnotherRow", 21, "Inna", "Zmieniona"}};
+  for (const Case& c : cases) {
+    RunList(List()
+                .Choose("LISTA", RowOf(c.row))
+                .Press("F2")
+                .Window("FPrn_upd")
+                .Type("ECR:NAZWA", c.typed)
+                .Press("F10")
+                .Window(kList)
+                .Press("Esc"));
+    EXPECT_EQ(Value("select NAZWA from ECR where ID_ECR = " + std::to_string(c.row)), c.typed) << c.name;
+    EXPECT_EQ(DefaultFPrnId(), 1) << c.name;
+    EXPECT_EQ(DefaultFPrn().M_CNAME, c.cached) << c.name;
+  }
+}
+
 TEST_F(PrinterList, DeletingTheDefaultLeavesABindingThatFindsNoPrinter) {
   RunList(List()
               .Choose("LISTA", RowOf(1))
