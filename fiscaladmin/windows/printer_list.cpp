@@ -138,6 +138,7 @@ class PrinterList : public scan::WindowBase {
         computer_(LocalComputerName()) {}
 
   void Build(Window& w) {
+    window_ = &w;
     browse_.AddColumn("a.NAZWA", "NAZWA");
     for (const char* column : {"ID_MAGAZYNU", "ID_TYPU", "COM", "BAUD", "NO_ECR", "MUX", "CHANNEL", "MODEM"})
       browse_.AddColumn(std::string("a.") + column, column, true);
@@ -406,10 +407,6 @@ class PrinterList : public scan::WindowBase {
     browse_.InvertMarks();
   }
 
- public:
-  void SetWindow(Window& w) { window_ = &w; }
-
- private:
   int32_t userMode_;
   std::string computer_;
   FPrnBinding binding_;
@@ -480,7 +477,6 @@ void FPrnRefreshDefault(FPrnBinding& binding) {
 void FPrn_brw(int32_t userMode) {
   Window w(kPrinterListProcedure, "Lista drukarek fiskalnych", {0, 0, 412, 184});
   PrinterList list(userMode);
-  list.SetWindow(w);
   list.Build(w);
   w.Run(list);
 }
