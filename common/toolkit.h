@@ -440,6 +440,10 @@ class KV_EXPORT Window {
 // is open; it waits while a modal window is open above its target. False when the handle names
 // no open window.
 KV_EXPORT bool PostEvent(int32_t window, int event, int field = 0, int64_t value = 0);
+// Closes an open window from any thread together with every modal window above it on its
+// thread: each loop ends at its next turn, a message box answering as its Esc would, and a
+// window opened there meanwhile closes unopened. False when the handle names no open window.
+KV_EXPORT bool CloseWithWindowsAbove(int32_t window);
 // The window whose modal loop runs on the calling thread (the top of its stack), or nullptr.
 KV_EXPORT Window* CurrentWindow();
 // True on the process's first thread.

@@ -111,7 +111,9 @@
 //     ToUlong, ToReal (the next-row step)
 //   kv::scan::LibraryObjects,             module/library_objects.h
 //     ThreadErrorStatus (each library keeps its own instance)
-//   kv::scan::DeviceConnectionText        registry/connection_text.h
+//   kv::scan::DeviceConnectionText,       registry/connection_text.h
+//     DeviceConnectionOfRow
+//   kv::EcrIniInsert, EcrIniUpdate        registry/registry.h
 //
 // Window procedures:
 //

@@ -19,6 +19,8 @@
 //   XPOS_PRINTITEM     exports/issued_exports.cpp    receipts/receipt_pos.cpp
 //   XPOS_ENDBILL       exports/issued_exports.cpp    receipts/receipt_pos.cpp
 //   XPOS_CANCELBILL    exports/issued_exports.cpp    receipts/receipt_pos.cpp
+//   FPRNSETUP          exports/admin_exports.cpp     fiscaladmin/windows/printer_list.cpp
+//   FPRNUSERMODE       exports/admin_exports.cpp     fiscaladmin/windows/printer_list.cpp
 //
 // Window procedures (C++, inside the library):
 //
@@ -41,6 +43,9 @@
 // Administration (fiscaladmin/):
 //
 //   procedure                    file
+//   FPrn_brw                     windows/printer_list.cpp (with FPrnCheckEcrAssignment,
+//                                FPrnRefreshDefault and the list's thread)
+//   FPrn_upd                     windows/printer_form.cpp (with the setup dispatch)
 //   OpenDeviceOperations         windows/ops_window.cpp (with PrinterDialogFamily,
 //                                GetPrinterStatus, VatRateToIndex and the common frame)
 //   DlgCDF_Menu                  windows/cdf_menu.cpp (its descriptor: operations/cdf_family.cpp)
@@ -107,5 +112,10 @@ KV_EXPORT int32_t PRINTFISCALBILL(int32_t window, int16_t unused);
 KV_EXPORT int32_t XPOS_PRINTITEM(int32_t window, const BILL_ITEM* line, int32_t first);
 KV_EXPORT int32_t XPOS_ENDBILL(int32_t window, int16_t unused);
 KV_EXPORT int32_t XPOS_CANCELBILL(int32_t window, int16_t unused);
+
+// The printer list on a thread of its own, as administrator (FPRNSETUP) or as user (no adding,
+// changing or deleting); both return at once, and do nothing while a list is open.
+KV_EXPORT void FPRNSETUP();
+KV_EXPORT void FPRNUSERMODE();
 
 }  // extern "C"

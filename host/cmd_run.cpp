@@ -3,12 +3,14 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/temra.h"
@@ -223,6 +225,18 @@ void TellChosenDevice(std::ostream& out) {
   out << "== ECR: ID_ECR " << chosen.GetLong("ID_ECR") << ", NAZWA " << JsonText(chosen.Get("NAZWA")) << "\n";
 }
 
+// An export that started a window on a thread of its own has returned: wait until a window
+// opens (or the script is used up already), then until every window is closed (an idle one is
+// closed by the user agent).
+void WaitForWindowThread(const tk::Session& session) {
+  using Clock = std::chrono::steady_clock;
+  const auto opening = Clock::now() + std::chrono::seconds(5);
+  while (session.OpenWindows() == 0 && !session.ScriptDone() && Clock::now() < opening)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto closing = Clock::now() + std::chrono::minutes(10);
+  while (session.OpenWindows() > 0 && Clock::now() < closing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 int Run(const HostContext& context, const RunOptions& options) {
   const ExportRow* row = FindExport(options.name);
   if (!row) {
@@ -266,6 +280,7 @@ int Run(const HostContext& context, const RunOptions& options) {
       wallClock.emplace(session, "FPrnBackgroundWork", printerState, std::cout);
     const ExportAnswer answer = CallExport(fn, row->result, slots);
     wallClock.reset();
+    if (row->after == AfterCall::WindowThread) WaitForWindowThread(session);
     std::cout << "== " << row->name << "\n";
     TellWindowsAndBoxes(session, std::cout);
     if (const std::string printed = journal.Appended(); !printed.empty()) std::cout << "== Printed:\n" << printed;

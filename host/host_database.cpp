@@ -75,6 +75,7 @@ bool CreateDatabase(const std::string& path, bool demo, std::string& error) {
     } else if (hostdb::ApplySchema(*db, error)) {
       hostdb::DemoOptions options;
       options.familyPrinters = true;
+      options.listedPrinters = true;
       ok = !demo || hostdb::GenerateDemoData(*db, options, error);
     }
   }  // closed, so everything is in the main file

@@ -109,6 +109,9 @@ const std::vector<ExportRow>& RunTable() {
       {"ISINVOICEFPRN", {}, R::Long},
       {"XPRINTFISCALINVOICE", {A::Long, A::Long}, R::Long},
       {"FPRNFROMDOCH", {A::Ulong}, R::None, AfterCall::QueueLeft},
+      // the printer list: its thread ends when the script closes it
+      {"FPRNSETUP", {}, R::None, AfterCall::WindowThread},
+      {"FPRNUSERMODE", {}, R::None, AfterCall::WindowThread},
   };
   return rows;
 }

@@ -27,7 +27,12 @@ enum class ArgKind {
 enum class ResultKind { None, Long, Real, Text };
 
 // What kvhost tells after the call beyond the answer and the by-reference arguments.
-enum class AfterCall { Nothing, ChosenDevice, QueueLeft };
+enum class AfterCall {
+  Nothing,
+  ChosenDevice,
+  QueueLeft,     // tell how many queued rows the background printing left
+  WindowThread,  // the export left a window running on a thread of its own: wait for it to end
+};
 
 struct ExportRow {
   const char* name;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/text.h"
+#include "common/toolkit_list.h"
 
 namespace kv::scan {
 namespace {
@@ -11,6 +12,10 @@ namespace {
 constexpr int32_t kMuxInfrared = 6;
 constexpr int32_t kMuxEthernet = 11;
 constexpr int32_t kMuxUsBus = 12;
+
+int64_t Whole(const tk::Queue& rows, int row, std::string_view field) {
+  return static_cast<int64_t>(rows.GetNumber(row, field).ToDouble());
+}
 
 std::string Speed(int64_t baud) {
   std::string digits = std::to_string(baud);
@@ -79,6 +84,20 @@ std::string DeviceConnectionText(const DeviceConnection& device, ConnectionForm 
     case 5: return DataCollectorText(device);
     default: return DefaultText(device);
   }
+}
+
+DeviceConnection DeviceConnectionOfRow(const tk::Queue& rows, int row) {
+  DeviceConnection d;
+  d.type = static_cast<uint32_t>(Whole(rows, row, "ID_TYPU"));
+  d.com = Whole(rows, row, "COM");
+  d.baud = Whole(rows, row, "BAUD");
+  d.mux = static_cast<int32_t>(Whole(rows, row, "MUX"));
+  d.modem = static_cast<int32_t>(Whole(rows, row, "MODEM"));
+  d.channel = Whole(rows, row, "CHANNEL");
+  d.line1 = rows.Get(row, "LINE_1");
+  d.dynIpHost = rows.Get(row, "DYN_IP_HOST");
+  d.serialNumber = rows.Get(row, "NR_SERYJNY");
+  return d;
 }
 
 }  // namespace kv::scan

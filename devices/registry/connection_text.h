@@ -6,6 +6,10 @@
 
 #include "common/export.h"
 
+namespace kv::tk {
+class Queue;
+}
+
 namespace kv::scan {
 
 // The columns of an ECR row the text is made of.
@@ -29,6 +33,10 @@ enum class ConnectionForm {
 // The connection text (UTF-8). The serial text is "RS232 (COM" + port + "," + speed + ")" with
 // the port in plain decimal and the speed right-aligned in six places.
 KV_EXPORT std::string DeviceConnectionText(const DeviceConnection& device, ConnectionForm form);
+
+// The columns of the row of a device list's queue that holds them under their own names
+// (ID_TYPU, COM, BAUD, MUX, MODEM, CHANNEL, LINE_1, DYN_IP_HOST, NR_SERYJNY).
+KV_EXPORT DeviceConnection DeviceConnectionOfRow(const tk::Queue& rows, int row);
 
 // "aaa.bbb.ccc.ddd": the four bytes of a packed address, highest first, three digits each. A
 // value outside 0 .. 2^32 - 1 is held to the nearer end.

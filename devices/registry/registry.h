@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/export.h"
+
 
 namespace kv {
 
@@ -57,10 +59,10 @@ DefaultDevice GetDefaultDevice(uint32_t type);
 void SwitchDevice(uint32_t id, bool on);
 
 // Binds the device to the computer, switched on; nothing for an id not above 0.
-void EcrIniInsert(int64_t newId, std::string_view computer);
+KV_EXPORT void EcrIniInsert(int64_t newId, std::string_view computer);
 // Moves the computer's binding from the old device to the new one and switches it on;
 // nothing for a new id not above 0.
-void EcrIniUpdate(int64_t oldId, int64_t newId, std::string_view computer);
+KV_EXPORT void EcrIniUpdate(int64_t oldId, int64_t newId, std::string_view computer);
 
 // The warning of a failed registry statement: the runtime's file-error text, titled
 // "Korvel: Ostrzeżenie", information icon, OK.

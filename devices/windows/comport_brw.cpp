@@ -47,20 +47,6 @@ int64_t Whole(const tk::Queue& rows, int row, std::string_view field) {
   return static_cast<int64_t>(rows.GetNumber(row, field).ToDouble());
 }
 
-DeviceConnection ConnectionOf(const tk::Queue& rows, int row) {
-  DeviceConnection d;
-  d.type = static_cast<uint32_t>(Whole(rows, row, "ID_TYPU"));
-  d.com = Whole(rows, row, "COM");
-  d.baud = Whole(rows, row, "BAUD");
-  d.mux = static_cast<int32_t>(Whole(rows, row, "MUX"));
-  d.modem = static_cast<int32_t>(Whole(rows, row, "MODEM"));
-  d.channel = Whole(rows, row, "CHANNEL");
-  d.line1 = rows.Get(row, "LINE_1");
-  d.dynIpHost = rows.Get(row, "DYN_IP_HOST");
-  d.serialNumber = rows.Get(row, "NR_SERYJNY");
-  return d;
-}
-
 class ComPortBrowse : public WindowBase {
  public:
   explicit ComPortBrowse(DeviceBrowseGroup group)
@@ -83,7 +69,7 @@ class ComPortBrowse : public WindowBase {
     browse_.SetOrder("a.NAZWA", "NAZWA");
     browse_.OnRowLoaded([](tk::Queue& rows, int row) {
       rows.Set(row, "TYP", std::string(EcrTypeText(static_cast<uint32_t>(Whole(rows, row, "ID_TYPU")))));
-      rows.Set(row, "OPIS", DeviceConnectionText(ConnectionOf(rows, row), ConnectionForm::List));
+      rows.Set(row, "OPIS", DeviceConnectionText(DeviceConnectionOfRow(rows, row), ConnectionForm::List));
     });
 
     w.Add({.type = tk::kCtlString, .rect = {4, 4, 300, 10}, .text = group_.heading, .fontStyle = tk::kFontBold});

@@ -98,9 +98,8 @@ std::string RemotePrinterAddress(const std::string& adresIp, bool terminalServer
   return terminalServer && sessionComputerName == adresIp ? sessionAddress : adresIp;
 }
 
-int32_t FPrnLoadFromEcr(FPrnClass& d) {
+void FPrnLoadConnectionFromEcr(FPrnClass& d) {
   const RecordBuffer& ecr = ECR().Record();
-  d.M_CNAME = CutUtf8(ecr.Get("NAZWA"), 15);
   d.M_NTYPE = RealToUlong(ecr.GetReal("ID_TYPU"));
   d.M_NCOM = RealToUlong(ecr.GetReal("COM"));
   d.M_NBAUD = RealToUlong(ecr.GetReal("BAUD"));
@@ -116,6 +115,12 @@ int32_t FPrnLoadFromEcr(FPrnClass& d) {
     d.M_CSERIALNUMBER.clear();
   }
   LoadRemote(d, ecr);
+}
+
+int32_t FPrnLoadFromEcr(FPrnClass& d) {
+  const RecordBuffer& ecr = ECR().Record();
+  d.M_CNAME = CutUtf8(ecr.Get("NAZWA"), 15);
+  FPrnLoadConnectionFromEcr(d);
   LoadOptions(d, RealToUlong(ecr.GetReal("OPCJE")));
   d.M_NNOLINE = LongToUlong(ecr.GetLong("F_P2"));
   d.M_NOPENTIMEOUT = LongToUlong(ecr.GetLong("F_P1"));
@@ -183,6 +188,14 @@ void ReloadDefaultFPrn() {
   DefaultPrinterCache& cache = Cache();
   std::lock_guard guard(cache.lock);
   FPrnLoadFromEcr(cache.DefaultFPrn);
+}
+
+void SetDefaultFPrnState(int32_t id, int32_t found, bool reload) {
+  DefaultPrinterCache& cache = Cache();
+  std::lock_guard guard(cache.lock);
+  cache.DefaultFPrnId = id;
+  cache.DefaultFPrnFound = found;
+  if (reload) FPrnLoadFromEcr(cache.DefaultFPrn);
 }
 
 }  // namespace kv

@@ -29,6 +29,9 @@ inline constexpr uint32_t kPrintInvoiceSignature = 2048; // M_LPRINTINVOICESIGNA
 // Fills the device's configuration from the calling thread's ECR record buffer; members it
 // does not load stay as they were. Always 1.
 int32_t FPrnLoadFromEcr(FPrnClass& device);
+// Only where the printer is reached: type, port, speed, the network port's fields for the types
+// that have one, and the remote service.
+void FPrnLoadConnectionFromEcr(FPrnClass& device);
 
 // Finds the default printer (GETDEFAULTDEVICE, type 200), fetches its row into the calling
 // thread's ECR buffer (by ID_ECR and the current company), reloads the cache from it and copies
@@ -47,6 +50,9 @@ void SetDefaultFPrnState(int32_t id, int32_t found);
 FPrnClass DefaultFPrn();     // a copy of the cached configuration
 // Reloads the cached configuration from the calling thread's ECR record buffer.
 void ReloadDefaultFPrn();
+// Both flags and, with reload, the configuration from the buffer: one step under the lock, so
+// no reader sees a new id with the old printer's configuration.
+void SetDefaultFPrnState(int32_t id, int32_t found, bool reload);
 
 // The address a remote printer is reached at: ADRES_IP, except on a terminal server when
 // ADRES_IP names the session's own computer, which is reached at its own network address.

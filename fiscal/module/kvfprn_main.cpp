@@ -7,6 +7,7 @@
 #include "fiscal/jobs/fprn_callbacks.h"
 #include "fiscal/device/fprn_default.h"
 #include "fiscal/jobs/fprn_waitdlg.h"
+#include "fiscaladmin/windows/printer_list.h"
 
 namespace kv {
 namespace {
@@ -46,7 +47,11 @@ void Init(ErrorClass* error, IniClass* settings) {
   lemvorInit(error, settings);
 }
 
+// How long the libraries wait for an open printer list to close before they stop under it.
+constexpr std::chrono::seconds kPrinterListBound{10};
+
 void Kill() {
+  StopPrinterList(kPrinterListBound);
   temraKill();
   kvscanKill();
   krvrunKill();

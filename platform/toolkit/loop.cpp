@@ -19,6 +19,12 @@ std::vector<WindowImpl*>& ThreadStack() {
 // ---------------------------------------------------------------------------------------------
 // Runtime.
 
+bool StackAbandoned() {
+  for (const WindowImpl* w : ThreadStack())
+    if (w->mailbox->abandoned.load()) return true;
+  return false;
+}
+
 Runtime& Runtime::Get() {
   static Runtime runtime;
   return runtime;
@@ -59,6 +65,11 @@ int32_t Runtime::Register(std::shared_ptr<Mailbox> mailbox) {
 void Runtime::Unregister(int32_t handle) {
   std::lock_guard lock(registryMutex_);
   windows_.erase(handle);
+}
+
+int Runtime::OpenWindows() {
+  std::lock_guard lock(registryMutex_);
+  return static_cast<int>(windows_.size());
 }
 
 std::shared_ptr<Mailbox> Runtime::Find(int32_t handle) {
@@ -189,6 +200,7 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
     std::lock_guard lock(w.mailbox->mutex);
     w.mailbox->open = true;
   }
+  w.mailbox->abandoned.store(false);
   w.handle = rt.Register(w.mailbox);
   w.manager = &manager;
   w.closing = false;
@@ -198,7 +210,7 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
   w.inRun = true;
 
   Level init = manager.Init(*w.self);
-  if (init == Level::Benign && !rt.agent().Failed()) {
+  if (init == Level::Benign && !rt.agent().Failed() && !StackAbandoned()) {
     // The windows below show what their handler changed before this one opened over them.
     NotifyChanges();
     w.changed.clear();
@@ -214,7 +226,7 @@ void RunLoop(WindowImpl& w, WindowManager& manager) {
       w.Raise(kEventSelected, w.focus);
     }
     w.Raise(kEventGainFocus);
-    while (!w.closing && !rt.agent().Failed()) {
+    while (!w.closing && !rt.agent().Failed() && !StackAbandoned()) {
       Turn(w);
       NotifyChanges();
     }
@@ -260,6 +272,19 @@ bool PostEvent(int32_t window, int event, int field, int64_t value) {
     std::lock_guard lock(mb->mutex);
     if (!mb->open) return false;
     mb->events.push_back(Event{event, field, 0, 0, 0, value});
+  }
+  mb->wake.notify_one();
+  return true;
+}
+
+bool CloseWithWindowsAbove(int32_t window) {
+  auto mb = detail::Runtime::Get().Find(window);
+  if (!mb) return false;
+  {
+    std::lock_guard lock(mb->mutex);
+    if (!mb->open) return false;
+    mb->abandoned.store(true);
+    mb->events.push_back(Event{kEventCloseWindow, 0, 0, 0, 0, 0});
   }
   mb->wake.notify_one();
   return true;

@@ -2,6 +2,7 @@
 // The window model behind kv::tk::Window: controls with their properties, the window's queues
 // and the operations that input (keys, clicks, typed text) performs on them. Only the toolkit
 // sees it; backends read it to mirror a window and call its input operations to feed one.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -66,6 +67,8 @@ struct Mailbox {
   std::condition_variable wake;
   std::deque<Event> events;
   bool open = true;
+  // Set from any thread: this window and every modal window above it on its thread close.
+  std::atomic<bool> abandoned{false};
 };
 
 struct KV_EXPORT WindowImpl {

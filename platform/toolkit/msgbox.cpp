@@ -107,7 +107,7 @@ int MessageBox(const kv::MessageBoxSpec& box) {
 
   BoxManager manager(answers, escape);
   w.Run(manager);
-  int answer = detail::Runtime::Get().agent().Failed() ? escape : manager.answer();
+  int answer = detail::Runtime::Get().agent().Failed() || detail::StackAbandoned() ? escape : manager.answer();
 
   BoxRecord rec{box.title, box.text, box.icon, {}, answer};
   for (const auto& b : buttons) rec.buttons.push_back(b.caption);

@@ -111,6 +111,7 @@ class KV_EXPORT Runtime {
   int32_t Register(std::shared_ptr<Mailbox> mailbox);
   void Unregister(int32_t handle);
   std::shared_ptr<Mailbox> Find(int32_t handle);
+  int OpenWindows();  // on every thread
 
   Agent& agent() { return agent_; }
   Backend& backend() { return *backend_.load(); }
@@ -141,5 +142,7 @@ KV_EXPORT bool TakeScriptStep(WindowImpl& w);
 
 // Modal windows of the calling thread, innermost last.
 KV_EXPORT std::vector<WindowImpl*>& ThreadStack();
+// Whether a window of the calling thread's stack was closed with the windows above it.
+KV_EXPORT bool StackAbandoned();
 
 }  // namespace kv::tk::detail

@@ -64,6 +64,7 @@ void Session::SetTranscript(std::function<void(const std::string&)> sink) {
 }
 std::vector<std::string> Session::Failures() const { return detail::Runtime::Get().agent().Failures(); }
 bool Session::ScriptDone() const { return detail::Runtime::Get().agent().Done(); }
+int Session::OpenWindows() const { return detail::Runtime::Get().OpenWindows(); }
 std::vector<BoxRecord> Session::Boxes() const { return detail::Runtime::Get().recorder().Boxes(); }
 int Session::Beeps() const { return detail::Runtime::Get().recorder().Beeps(); }
 std::vector<HelpRecord> Session::HelpTopics() const { return detail::Runtime::Get().recorder().HelpTopics(); }

@@ -166,6 +166,7 @@ class KV_EXPORT Session {
 
   std::vector<std::string> Failures() const;
   bool ScriptDone() const;  // every step was used
+  int OpenWindows() const;  // windows whose loop runs, on every thread
   std::vector<BoxRecord> Boxes() const;
   int Beeps() const;
   std::vector<HelpRecord> HelpTopics() const;

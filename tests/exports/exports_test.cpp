@@ -90,10 +90,10 @@ const ExportList kLists[] = {
       "typeinfo for kv::scan::FieldHighlightClass", "typeinfo name for kv::scan::FieldHighlightClass",
       "vtable for kv::scan::FieldHighlightClass", "kv::NextVaxRow()", "kv::LocalComputerName*", "kv::SelectionRow::*", "kv::ToUlong*",
       "kv::ToReal*", "kv::scan::LibraryObjects::*", "kv::scan::ThreadErrorStatus::*",
-      "kv::scan::DeviceConnectionText*", "kv::scan::AtThreadEnd*"}},
+      "kv::scan::DeviceConnectionText*", "kv::scan::DeviceConnectionOfRow*", "kv::scan::AtThreadEnd*", "kv::EcrIniInsert*", "kv::EcrIniUpdate*"}},
     {"kvfprn", KV_LIBKVFPRN_PATH, {"KVFPRN:INIT", "KVFPRN:KILL", "XPRINTFISCALBILL", "XPRINTFISCALPAYBACK", "AUTHORIZATIONCELTO",
       "OPENDRAWER", "ISDEFAULTFPRN", "TELZORSETHWND", "PRINTFISCALBILL", "XPOS_PRINTITEM", "XPOS_ENDBILL",
-      "XPOS_CANCELBILL", "FPRNFROMDOCH", "ISINVOICEFPRN", "XPRINTFISCALINVOICE"}, {}},
+      "XPOS_CANCELBILL", "FPRNFROMDOCH", "ISINVOICEFPRN", "XPRINTFISCALINVOICE", "FPRNSETUP", "FPRNUSERMODE"}, {}},
 };
 
 bool Matches(const std::string& pattern, const std::string& name) {

@@ -687,3 +687,73 @@ TEST_F(Kvhost, RunBackgroundPrintingOnTheWallClockStopsAtCtrlC) {
 }
 
 }  // namespace
+
+// The printer list through kvhost run: the export returns at once and kvhost waits for the
+// list's thread, which the script drives. A row is chosen by a text it shows, so a row that is
+// not listed fails the step.
+TEST_F(Kvhost, RunFprnSetupDrivesTheListOnItsThread) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  struct Case {
+    const char* name;
+    const char* script;
+    bool fits;
+    const char* binding;  // this computer's fiscal-printer binding afterwards
+  };
+  const Case cases[] = {
+      {"EthernetPrinterMadeDefault",
+       "window \"FPrn_brw\" | choose LISTA \"IP Adres <192.168.001.010>,6001\" | press F5 | press Esc\n", true,
+       "ID_ECR\tP2\n12\t1\n"},
+      {"SharedPrinterOfTheSecondWorkstation",
+       "window \"FPrn_brw\" | choose LISTA \"RS232 (COM2,  9600)(drukarka zdalna)\" | press F5 | press Esc\n",
+       true, "ID_ECR\tP2\n11\t1\n"},
+      {"SecondWorkstationsOwnPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka KASA2\"\n", false,
+       "ID_ECR\tP2\n11\t1\n"},
+      {"OtherCompanysPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka innej firmy\"\n", false,
+       "ID_ECR\tP2\n11\t1\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run({"run", "FPRNSETUP", "--script", WriteScript(c.script)});
+    EXPECT_EQ(o.exit, 0) << c.name << "\n" << o.out;
+    EXPECT_TRUE(Has(o.out, "== Windows opened: FPrn_brw\n")) << c.name << "\n" << o.out;
+    EXPECT_TRUE(Has(o.out, "== FPRNSETUP returns nothing")) << c.name << "\n" << o.out;
+    EXPECT_EQ(Has(o.out, "the list has no row"), !c.fits) << c.name << "\n" << o.out;
+    EXPECT_EQ(Sql("select i.ID_ECR, i.P2 from ECRINI i join ECR e on e.ID_ECR = i.ID_ECR where e.ID_TYPU > 199 and "
+                  "e.ID_TYPU < 300 and i.NAZWA_KOMPUTERA not in ('KASA2', 'KASA3')"),
+              c.binding)
+        << c.name;
+  }
+}
+
+TEST_F(Kvhost, RunFprnUserModeAddsNothing) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const std::string printers = Sql("select count(*) from ECR");
+  const Outcome o = Run({"run", "FPRNUSERMODE", "--script",
+                         WriteScript("window \"FPrn_brw\" | press Ins | press F2 | press Esc\n")});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_TRUE(Has(o.out, "== Windows opened: FPrn_brw\n")) << o.out;
+  EXPECT_EQ(Sql("select count(*) from ECR"), printers);
+}
+
+// Each family printer of the demo, chosen in the list, reaches its family's operations window.
+TEST_F(Kvhost, RunFprnSetupReachesEachFamilysOperationsWindow) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  struct Case {
+    const char* printer;
+    const char* window;
+  };
+  const Case cases[] = {
+      {"Drukarka TM 217", "DlgTM_Menu"}, {"Drukarka F6 204", "DlgF6_Menu"}, {"Drukarka F6 231", "DlgF6_Menu"},
+      {"Drukarka F6 255", "DlgF6_Menu"}, {"Drukarka F6 260", "DlgF6_Menu"}, {"Drukarka TH 200", "DlgTH_Menu"},
+      {"Drukarka TH 221", "DlgTH_Menu"}, {"Drukarka TH 222", "DlgTH_Menu"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run({"run", "FPRNSETUP", "--script",
+                           WriteScript("window \"FPrn_brw\" | choose LISTA \"" + std::string(c.printer) +
+                                       "\" | press Ctrl+O\nwindow \"" + c.window +
+                                       "\" | press Esc\nwindow \"FPrn_brw\" | press Esc\n")});
+    EXPECT_EQ(o.exit, 0) << c.printer << "\n" << o.out;
+    EXPECT_TRUE(Has(o.out, std::string("== Windows opened: FPrn_brw, ") + c.window + "\n")) << c.printer << "\n"
+                                                                                             << o.out;
+    EXPECT_FALSE(Has(o.out, "user agent:")) << c.printer << "\n" << o.out;
+  }
+}

@@ -616,6 +616,22 @@ class DemoBuilder {
            demo::kTerminalComputerName, 0, printerOptions | 8, "", 0, true);
     Binding(demo::kTerminalComputerName, demo::kTerminalPrinterId, 1);
     if (options_.familyPrinters) FamilyPrinters();
+    if (options_.listedPrinters) ListedPrinters();
+  }
+
+  // What the printer list shows on this computer and what it leaves out.
+  void ListedPrinters() {
+    const int printerOptions = 2 | 16 | 256;
+    Device(demo::kSharedFiscalPrinterId, demo::kCompanyId, "Drukarka wspólna KASA2", demo::kFiscalPrinterType, 2,
+           options_.remoteComputerName, 2, printerOptions, options_.remotePrinterAddress, options_.remotePrinterPort,
+           true);
+    const char* columns = "ID_ECR, ID_MAGAZYNU, NAZWA, ID_TYPU, NO_ECR, COM, BAUD, NAZWA_KOMPUTERA, MUX, CHANNEL, MODEM";
+    script_.Insert("ECR", columns,
+                   Tuple(demo::kNetworkFiscalPrinterId, demo::kCompanyId, "Drukarka sieciowa",
+                         demo::kNetworkFiscalPrinterType, demo::kNetworkFiscalPrinterId, demo::kNetworkPrinterAddress,
+                         9600, computer_, 11, demo::kNetworkPrinterPort, 0));
+    Device(demo::kOtherCompanyPrinterId, demo::kOtherCompanyId, "Drukarka innej firmy", demo::kFiscalPrinterType, 3,
+           computer_, 2, printerOptions, "", 0, true);
   }
 
   // Each on a port of its own, so that the simulator keeps a device for each.

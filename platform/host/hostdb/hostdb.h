@@ -69,6 +69,7 @@ struct DemoOptions {
   int64_t today = 0;               // database day number of "today"; 0: the clock's local date
   bool documents = true;           // sales documents, orders, warehouse documents
   bool familyPrinters = false;     // the printers of this computer per operations window (ids 20-27)
+  bool listedPrinters = false;     // the printers the printer list tells apart (ids 11-13)
 };
 
 // Fills a database with the schema applied with the demo company. Deterministic for a given
@@ -201,6 +202,16 @@ inline constexpr int64_t kThPrinterId = 25;     // type 200: the daily report as
 inline constexpr int64_t kThDatedPrinterId = 26;   // type 221: the daily report asks its date
 inline constexpr int64_t kTh222PrinterId = 27;  // type 222: seven rates in its status
 inline constexpr int64_t kFirstWorkstationPrinterId = 100;  // printers of the workstations of a shop run
+// Printers the printer list tells apart (DemoOptions.listedPrinters), none bound here: the second workstation's printer shared
+// by every computer of the company (listed here), an Ethernet printer of this computer (type 264
+// at 192.168.1.10, port 6001), and a printer of another company (never listed).
+inline constexpr int64_t kSharedFiscalPrinterId = 11;
+inline constexpr int64_t kNetworkFiscalPrinterId = 12;
+inline constexpr int64_t kOtherCompanyPrinterId = 13;
+inline constexpr int32_t kNetworkFiscalPrinterType = 264;
+inline constexpr int64_t kNetworkPrinterAddress = 3232235786;  // 192.168.1.10 packed
+inline constexpr int64_t kNetworkPrinterPort = 6001;
+inline constexpr int64_t kOtherCompanyId = 2;
 inline constexpr int64_t kReceiptDocumentId = 1;    // receipt, approved, not printed yet
 inline constexpr int64_t kPrintedReceiptId = 2;     // receipt already printed
 inline constexpr int64_t kInvoiceDocumentId = 3;    // VAT invoice paid by transfer

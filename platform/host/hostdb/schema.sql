@@ -149,8 +149,9 @@ CREATE INDEX IF NOT EXISTS zaznaczone_uzycie ON zaznaczone (id_sesji, uzycie, id
 
 -- ---- device registry ----
 
+-- A printer's id is never given out again, so a binding left by a deleted printer finds no row.
 CREATE TABLE IF NOT EXISTS ECR (
-  ID_ECR INTEGER PRIMARY KEY,
+  ID_ECR INTEGER PRIMARY KEY AUTOINCREMENT,
   ID_MAGAZYNU INTEGER NOT NULL DEFAULT 0,
   NAZWA VARCHAR(50) COLLATE KVHOST NOT NULL DEFAULT '',
   ID_TYPU INTEGER NOT NULL DEFAULT 0,
