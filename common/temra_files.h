@@ -2,6 +2,7 @@
 // The data side of the host's data library: the SQL result files VAX, VAX1 and VAX2, and the
 // access objects of the host's tables with their record buffers. Every thread has its own
 // instance of each file and of each table with its record buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,15 +67,17 @@ class KV_EXPORT ResultFile {
   void StoreRow();
   // Copies the current row's columns not copied yet.
   void StorePending() const;
-  void StoreColumn(std::size_t index) const;
+  // Copies a column of the current row into its slot; the slot's text. Hidden: the library's
+  // own calls reach it directly, not through the symbol table.
+  [[gnu::visibility("hidden")]] std::string_view StoreColumn(std::size_t index) const;
 
   std::string name_;
   ErrorClass* error_ = nullptr;
   bool open_ = false;
   // The record is filled as it is read, from const readers too.
   mutable std::unique_ptr<char[]> record_;
-  mutable std::vector<uint16_t> lengths_;  // bytes of each column's text in the record
-  mutable std::vector<uint32_t> storedRow_;  // the row whose text each column holds
+  mutable std::array<uint16_t, kColumns> lengths_{};  // bytes of each column's text in the record
+  mutable std::array<uint32_t, kColumns> storedRow_{};  // the row whose text each column holds
   uint32_t row_ = 0;  // counts the rows stepped to; 0 is no row
   mutable bool wholeRows_ = false;  // Record() was handed out: rows are copied whole
   struct State;

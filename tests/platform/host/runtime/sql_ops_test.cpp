@@ -253,6 +253,34 @@ TEST_F(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) 
   EXPECT_STREQ(record, "ab") << "the last row stays";
 }
 
+// Texts of every length around the steps of the copy come out whole: read column by column,
+// and in the record handed out, each followed by nothing but zeros. Longest first, so each
+// text lands in a slot a longer one filled.
+TEST_F(SqlOpsTest, TextsOfEveryShortLengthAreCopiedWhole) {
+  std::vector<std::string> texts;
+  for (int n = 0; n <= 40; ++n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    Exec("insert into T (ID, NAZWA) values (" + SqlLiteral(1000 + n) + ", " + SqlText(text) + ")");
+    texts.push_back(std::move(text));
+  }
+  const std::string statement = "select NAZWA from T where ID >= 1000 order by ID desc";
+  EXECSQL(statement);
+  for (int n = 40; n >= 0; --n) {
+    ASSERT_TRUE(NextSqlRow()) << n;
+    EXPECT_EQ(VAX().Column(1), texts[static_cast<std::size_t>(n)]) << n;
+  }
+  EXPECT_FALSE(NextSqlRow());
+  EXECSQL(statement);
+  const char* record = VAX().Record();
+  for (int n = 40; n >= 0; --n) {
+    ASSERT_TRUE(NextSqlRow()) << n;
+    EXPECT_STREQ(record, texts[static_cast<std::size_t>(n)].c_str()) << n;
+    for (std::size_t i = static_cast<std::size_t>(n); i < ResultFile::kColumnBytes; ++i)
+      ASSERT_EQ(record[i], '\0') << n << " " << i;
+  }
+}
+
 TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
   EXECSQL("select 'a1', 'a2', 'a3', 'a4', 'a5'");
   ASSERT_TRUE(NextSqlRow());
