@@ -1,4 +1,5 @@
 // The SQL result files VAX, VAX1, VAX2 and the SQL operations that read through them.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -62,6 +63,7 @@ void ResultFile::ReleaseCursor() {
   state_->done = false;
   state_->failure.clear();
   columnCount_ = 0;
+  reads_ = 0;
 }
 
 int ResultFile::SetSql(std::string_view statement) {
@@ -151,7 +153,24 @@ void ResultFile::StoreRow() {
     row_ = 1;
     storedRow_.fill(0u);
   }
+  // A reader that took as many columns of the last row as there are takes this one whole.
+  const bool readWhole = reads_ >= static_cast<unsigned>(columnCount_);
+  reads_ = 0;
   if (wholeRows_) StorePending();
+  else if (readWhole) StoreRowCells();
+}
+
+void ResultFile::StoreRowCells() {
+  const sql::SqliteCells& cells = *state_->rowCells;
+  if (!cells.stmt) return;  // read through the cursor, column by column
+  const int columns = std::min(columnCount_, kColumns);
+  char* slot = record_.get();
+  for (int k = 0; k < columns; ++k, slot += kColumnBytes) {
+    const std::size_t n = cells.CopyText(k, slot, kMaxText);
+    slot[n] = '\0';
+    lengths_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(n);
+    storedRow_[static_cast<std::size_t>(k)] = row_;
+  }
 }
 
 void ResultFile::StorePending() const {
@@ -180,13 +199,6 @@ std::string_view ResultFile::StoreColumn(std::size_t index) const {
   lengths_[index] = static_cast<uint16_t>(n);
   storedRow_[index] = row_;
   return {slot, n};
-}
-
-std::string_view ResultFile::Column(int k) const {
-  const std::size_t index = static_cast<unsigned>(k) - 1u;  // 0 and below wrap far out of range
-  if (index >= static_cast<std::size_t>(kColumns)) return {};
-  if (storedRow_[index] != row_) return StoreColumn(index);  // a tail call: nothing kept here
-  return {record_.get() + index * kColumnBytes, lengths_[index]};
 }
 
 const char* ResultFile::Record() const {
