@@ -2,6 +2,7 @@
 // The data side of the host's data library: the SQL result files VAX, VAX1 and VAX2, and the
 // access objects of the host's tables with their record buffers. Every thread has its own
 // instance of each file and of each table with its record buffer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,11 @@ class ErrorClass;
 // bytes after a column's text are zero.
 //
 // A column is copied into the record when it is read (Column), not as the row comes: a reader
-// of three columns of a wide row pays for three. Once Record() has handed out the bytes, every
-// row is copied whole as it comes, since its reader may look at any byte at any time. After
-// the last row (a row step that found none) the record keeps the columns that were read.
+// of three columns of a wide row pays for three. A reader that read as many columns of a row
+// as the statement has gets the next row copied whole as it comes, in one pass instead of a
+// call per column. Once Record() has handed out the bytes, every row is copied whole as it
+// comes, since its reader may look at any byte at any time. After the last row (a row step
+// that found none) the record keeps the columns that were copied.
 class KV_EXPORT ResultFile {
  public:
   static constexpr int kColumns = 128;
@@ -52,8 +55,15 @@ class KV_EXPORT ResultFile {
   // non-zero (no more rows, nothing open, or a database failure).
   bool Next();
 
-  // Column k (from 1) of the current row; empty beyond the row's columns.
-  std::string_view Column(int k) const;
+  // Column k (from 1) of the current row; empty beyond the row's columns. Inline: a column
+  // copied already costs its reader no call.
+  std::string_view Column(int k) const {
+    const std::size_t index = static_cast<unsigned>(k) - 1u;  // 0 and below wrap far out of range
+    if (index >= static_cast<std::size_t>(kColumns)) return {};
+    ++reads_;
+    if (storedRow_[index] == row_) return {record_.get() + index * kColumnBytes, lengths_[index]};
+    return StoreColumn(index);
+  }
   int ColumnCount() const { return columnCount_; }  // of the open statement
   std::string ColumnName(int k) const;
   // The whole record, every column of the current row in it.
@@ -66,16 +76,20 @@ class KV_EXPORT ResultFile {
   void StoreRow();
   // Copies the current row's columns not copied yet.
   void StorePending() const;
-  void StoreColumn(std::size_t index) const;
+  // Copies a column of the current row into its slot; the slot's text.
+  std::string_view StoreColumn(std::size_t index) const;
+  // Copies every column of the current row in one pass. Hidden: it is the library's own.
+  [[gnu::visibility("hidden")]] void StoreRowCells();
 
   std::string name_;
   ErrorClass* error_ = nullptr;
   bool open_ = false;
   // The record is filled as it is read, from const readers too.
   mutable std::unique_ptr<char[]> record_;
-  mutable std::vector<uint16_t> lengths_;  // bytes of each column's text in the record
-  mutable std::vector<uint32_t> storedRow_;  // the row whose text each column holds
+  mutable std::array<uint16_t, kColumns> lengths_{};  // bytes of each column's text in the record
+  mutable std::array<uint32_t, kColumns> storedRow_{};  // the row whose text each column holds
   uint32_t row_ = 0;  // counts the rows stepped to; 0 is no row
+  mutable unsigned reads_ = 0;  // column reads of the current row (wraps, harmless)
   mutable bool wholeRows_ = false;  // Record() was handed out: rows are copied whole
   struct State;
   std::unique_ptr<State> state_;

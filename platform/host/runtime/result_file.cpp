@@ -1,4 +1,5 @@
 // The SQL result files VAX, VAX1, VAX2 and the SQL operations that read through them.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -15,67 +16,25 @@ static_assert(kMaxText >= sql::kNumberChars, "a slot holds any number formatted 
 
 const char* kNoRowText = "Brak rekordu.";
 
+// What a result file reads its cells from when it stands on no row of a SQLite cursor.
+constexpr sql::SqliteCells kNoCells{};
+
 }  // namespace
 
-namespace {
-
-// What a column is copied from, and what the copies left in the slots.
-struct CellSource {
+struct ResultFile::State {
   std::unique_ptr<sql::Cursor> cursor;
   const sql::SqliteCells* cells = nullptr;  // the cursor's row read straight, when it has one
+  // The same while the cursor stands on the row the record is filled from, else kNoCells.
+  const sql::SqliteCells* rowCells = &kNoCells;
   bool onRow = false;  // the cursor stands on the row the record is filled from
-  // Per column, the longest text its slot held since the bytes after its text were zeroed.
-  // Nobody sees those bytes before Record() hands them out, so until then a shorter text
-  // leaves them, and they are zeroed once.
-  std::vector<uint16_t> reach = std::vector<uint16_t>(ResultFile::kColumns, 0);
-};
-
-}  // namespace
-
-struct ResultFile::State : CellSource {
   bool done = false;  // the rows are read; the cursor is never stepped again
   std::string failure;  // why the rows ended, when they ended on a failure
+  runtime::ThreadState* thread = nullptr;  // whose error state the row steps set
 };
-
-namespace {
-
-// Zeroes what longer earlier texts left after a slot's text of n bytes and its terminator.
-void ZeroTail(char* slot, std::size_t n, uint16_t& reach) {
-  if (reach > n) std::memset(slot + n + 1, 0, reach - n);
-  reach = static_cast<uint16_t>(n);
-}
-
-// Copies column `index` of the current row (empty when there is none) into its slot; a local
-// function, so that a column read costs no call through the library's symbol table.
-inline void StoreCell(CellSource& state, int columnCount, std::size_t index, char* slot, uint16_t& length,
-                      bool zeroTail) {
-  std::size_t n = 0;
-  // Columns beyond this row's, left by a row of a wider statement, read empty.
-  if (state.onRow && index < static_cast<std::size_t>(columnCount)) {
-    const int column = static_cast<int>(index);
-    const sql::SqliteCells* cells = state.cells;
-    if (cells && cells->stmt) {
-      n = cells->CopyText(column, slot, kMaxText);  // SQLite's row, with no call through the cursor
-    } else {
-      const std::string_view text = state.cursor->ColumnText(column);
-      n = sql::WholeCharsLength(text, kMaxText);
-      if (n > 0) std::memcpy(slot, text.data(), n);
-    }
-  }
-  slot[n] = '\0';
-  length = static_cast<uint16_t>(n);
-  uint16_t& reach = state.reach[index];
-  if (zeroTail) ZeroTail(slot, n, reach);
-  else if (n > reach) reach = static_cast<uint16_t>(n);
-}
-
-}  // namespace
 
 ResultFile::ResultFile(std::string name)
     : name_(std::move(name)),
       record_(std::make_unique<char[]>(kRecordBytes)),
-      lengths_(kColumns, 0),
-      storedRow_(kColumns, 0),
       state_(std::make_unique<State>()) {}
 
 ResultFile::~ResultFile() = default;
@@ -91,25 +50,27 @@ bool ResultFile::HasRows() const { return state_->cursor != nullptr; }
 
 void ResultFile::Clear() {
   std::memset(record_.get(), 0, kRecordBytes);
-  std::fill(lengths_.begin(), lengths_.end(), uint16_t{0});
-  std::fill(state_->reach.begin(), state_->reach.end(), uint16_t{0});
-  std::fill(storedRow_.begin(), storedRow_.end(), row_);  // the row not read yet reads empty
+  lengths_.fill(0);
+  storedRow_.fill(row_);  // the row not read yet reads empty
 }
 
 void ResultFile::ReleaseCursor() {
   StorePending();  // the record keeps its last row
   state_->onRow = false;
   state_->cells = nullptr;
+  state_->rowCells = &kNoCells;
   state_->cursor.reset();
   state_->done = false;
   state_->failure.clear();
   columnCount_ = 0;
+  reads_ = 0;
 }
 
 int ResultFile::SetSql(std::string_view statement) {
   runtime::ThreadState& t = runtime::Thread();
   open_ = true;
   ReleaseCursor();
+  state_->thread = &t;
   runtime::Log(statement);
   t.changedRows = 0;
   if (HoldsRefusedLiteral(statement)) {
@@ -150,23 +111,25 @@ int ResultFile::SetSql(std::string_view statement) {
 }
 
 bool ResultFile::Next() {
-  sql::Cursor* cursor = state_->cursor.get();
-  if (!cursor || state_->done) {
-    if (!state_->failure.empty()) {
-      runtime::SetError(kErrDatabase, state_->failure);
+  State& s = *state_;
+  sql::Cursor* cursor = s.cursor.get();
+  if (!cursor || s.done) {
+    if (!s.failure.empty()) {
+      runtime::SetError(kErrDatabase, s.failure);
     } else {
       runtime::SetError(kErrRecordNotAvailable, kNoRowText);
     }
     return false;
   }
   try {
-    state_->onRow = false;
+    s.onRow = false;
+    s.rowCells = &kNoCells;
     if (!cursor->Next()) {
       StorePending();  // what was never read of the last row reads empty, not an older row
-      state_->done = true;
+      s.done = true;
       if (cursor->Failed()) {
-        state_->failure = cursor->ErrorText();
-        runtime::SetError(kErrDatabase, state_->failure);
+        s.failure = cursor->ErrorText();
+        runtime::SetError(kErrDatabase, s.failure);
       } else {
         runtime::SetError(kErrRecordNotAvailable, kNoRowText);
       }
@@ -177,17 +140,37 @@ bool ResultFile::Next() {
     runtime::SetError(kErrDatabase, e.what());
     return false;
   }
-  runtime::ClearError();
+  // The thread's state is at hand: a state that is clear already costs no look-up of it.
+  const runtime::ThreadState& t = *s.thread;
+  if (t.errorCode != 0 || t.nativeCode != 0 || !t.errorText.empty()) runtime::ClearError();
   return true;
 }
 
 void ResultFile::StoreRow() {
   state_->onRow = true;
+  if (state_->cells) state_->rowCells = state_->cells;
   if (++row_ == 0) {  // counted round: no column may look stored
     row_ = 1;
-    std::fill(storedRow_.begin(), storedRow_.end(), 0u);
+    storedRow_.fill(0u);
   }
+  // A reader that took as many columns of the last row as there are takes this one whole.
+  const bool readWhole = reads_ >= static_cast<unsigned>(columnCount_);
+  reads_ = 0;
   if (wholeRows_) StorePending();
+  else if (readWhole) StoreRowCells();
+}
+
+void ResultFile::StoreRowCells() {
+  const sql::SqliteCells& cells = *state_->rowCells;
+  if (!cells.stmt) return;  // read through the cursor, column by column
+  const int columns = std::min(columnCount_, kColumns);
+  char* slot = record_.get();
+  for (int k = 0; k < columns; ++k, slot += kColumnBytes) {
+    const std::size_t n = cells.CopyText(k, slot, kMaxText);
+    slot[n] = '\0';
+    lengths_[static_cast<std::size_t>(k)] = static_cast<uint16_t>(n);
+    storedRow_[static_cast<std::size_t>(k)] = row_;
+  }
 }
 
 void ResultFile::StorePending() const {
@@ -195,27 +178,36 @@ void ResultFile::StorePending() const {
     if (storedRow_[k] != row_) StoreColumn(k);
 }
 
-void ResultFile::StoreColumn(std::size_t index) const {
-  StoreCell(*state_, columnCount_, index, record_.get() + index * kColumnBytes, lengths_[index], wholeRows_);
-  storedRow_[index] = row_;
-}
-
-std::string_view ResultFile::Column(int k) const {
-  if (k < 1 || k > kColumns) return {};
-  const std::size_t index = static_cast<std::size_t>(k - 1);
+std::string_view ResultFile::StoreColumn(std::size_t index) const {
+  State& s = *state_;
   char* slot = record_.get() + index * kColumnBytes;
-  if (storedRow_[index] != row_) {
-    StoreCell(*state_, columnCount_, index, slot, lengths_[index], wholeRows_);
-    storedRow_[index] = row_;
+  std::size_t n = 0;
+  // Off a row, and beyond the row's columns (left by a wider statement), a column reads empty.
+  if (index < static_cast<std::size_t>(columnCount_)) {
+    if (s.rowCells->stmt) {
+      n = s.rowCells->CopyText(static_cast<int>(index), slot, kMaxText);  // no call through the cursor
+    } else if (s.onRow) {
+      // The rows moved to a temporary file, or a cursor without cells.
+      const std::string_view text = s.cursor->ColumnText(static_cast<int>(index));
+      n = sql::WholeCharsLength(text, kMaxText);
+      if (n > 0) std::memcpy(slot, text.data(), n);
+    }
   }
-  return std::string_view(slot, lengths_[index]);
+  slot[n] = '\0';
+  // Once the record is handed out, nothing follows a text: what a longer one left goes.
+  if (wholeRows_ && lengths_[index] > n) std::memset(slot + n + 1, 0, lengths_[index] - n);
+  lengths_[index] = static_cast<uint16_t>(n);
+  storedRow_[index] = row_;
+  return {slot, n};
 }
 
 const char* ResultFile::Record() const {
   if (!wholeRows_) {
+    // Column reads left whatever longer earlier texts left after theirs; it goes once here,
+    // and from now on each copy clears what its slot's text before it left.
     wholeRows_ = true;
     for (std::size_t k = 0; k < static_cast<std::size_t>(kColumns); ++k)
-      ZeroTail(record_.get() + k * kColumnBytes, lengths_[k], state_->reach[k]);
+      std::memset(record_.get() + k * kColumnBytes + lengths_[k] + 1, 0, kColumnBytes - lengths_[k] - 1);
   }
   StorePending();
   return record_.get();

@@ -88,14 +88,35 @@ struct SqliteCells {
       default: {
         const unsigned char* p = sqlite3_column_text(stmt, column);
         if (!p) return 0;
-        text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
-        const std::size_t n = WholeCharsLength(text, max);
-        std::memcpy(out, text.data(), n);
+        std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        if (n > max) n = WholeCharsLength({reinterpret_cast<const char*>(p), n}, max);
+        CopyShort(out, reinterpret_cast<const char*>(p), n);
         return n;
       }
     }
     if (text.data() != out) std::memcpy(out, text.data(), text.size());  // a constant text
     return text.size();
+  }
+
+  // Most texts of a row are short: for them a library call costs more than the copy. Moves
+  // that overlap in the middle cover any length up to 32 bytes without a loop.
+  static void CopyShort(char* out, const char* in, std::size_t n) {
+    if (n > 32) {
+      std::memcpy(out, in, n);
+    } else if (n >= 16) {
+      std::memcpy(out, in, 16);
+      std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0) {
+      out[0] = in[0];
+      out[n / 2] = in[n / 2];
+      out[n - 1] = in[n - 1];
+    }
   }
 };
 

@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <latch>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/rows.h"
 #include "common/temra_files.h"
@@ -251,6 +254,77 @@ TEST_F(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) 
   }
   ASSERT_FALSE(NextSqlRow());
   EXPECT_STREQ(record, "ab") << "the last row stays";
+}
+
+// Texts of every length around the steps of the copy come out whole: read column by column,
+// and in the record handed out, each followed by nothing but zeros. Longest first, so each
+// text lands in a slot a longer one filled.
+TEST_F(SqlOpsTest, TextsOfEveryShortLengthAreCopiedWhole) {
+  std::vector<std::string> texts;
+  for (int n = 0; n <= 40; ++n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    Exec("insert into T (ID, NAZWA) values (" + SqlLiteral(1000 + n) + ", " + SqlText(text) + ")");
+    texts.push_back(std::move(text));
+  }
+  const std::string statement = "select NAZWA from T where ID >= 1000 order by ID desc";
+  EXECSQL(statement);
+  for (int n = 40; n >= 0; --n) {
+    ASSERT_TRUE(NextSqlRow()) << n;
+    EXPECT_EQ(VAX().Column(1), texts[static_cast<std::size_t>(n)]) << n;
+  }
+  EXPECT_FALSE(NextSqlRow());
+  EXECSQL(statement);
+  const char* record = VAX().Record();
+  for (int n = 40; n >= 0; --n) {
+    ASSERT_TRUE(NextSqlRow()) << n;
+    EXPECT_STREQ(record, texts[static_cast<std::size_t>(n)].c_str()) << n;
+    for (std::size_t i = static_cast<std::size_t>(n); i < ResultFile::kColumnBytes; ++i)
+      ASSERT_EQ(record[i], '\0') << n << " " << i;
+  }
+}
+
+// However a reader takes the columns, row after row (whole rows, some, one again and again,
+// none), each read gives its own row's text, also once a write has moved the rows left to a
+// temporary file; after the last row a column gives the last row's text or nothing, never an
+// earlier row's.
+TEST_F(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
+  Exec("create table W (ID INTEGER PRIMARY KEY, X INTEGER)");
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "n1", "1.5"}, {"2", "n2", "3"}, {"3", "n3", "4.5"}, {"4", "n4", "6"}, {"5", "n5", "7.5"}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> reads;  // the columns read of each row, in order
+    std::size_t writeAtRow;  // from 1; 0: no write
+  };
+  const Case cases[] = {
+      {"whole rows", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 0},
+      {"whole rows, then some", {{1, 2, 3}, {3, 2, 1}, {2}, {1, 2, 3}, {3, 1}}, 0},
+      {"one column again and again", {{1, 1, 1}, {2}, {3, 3, 3}, {}, {1}}, 0},
+      {"whole rows, a write at the third", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 3},
+      {"some columns, a write at the second", {{1, 2, 3}, {2}, {1, 2, 3}, {3, 2, 1}, {2}}, 2},
+  };
+  std::unique_ptr<sql::Connection> other = sql::OpenSqlite(dir_ + "/host.db");
+  ASSERT_NE(other, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(EXECSQL("select ID, NAZWA, ILOSC from T order by ID"), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      ASSERT_TRUE(NextSqlRow()) << r;
+      if (r + 1 == c.writeAtRow) {
+        // Another connection writes, then this thread: the open selection must let go.
+        ASSERT_TRUE(other->Execute("insert into W (X) values (1)")) << other->ErrorText();
+        ASSERT_EQ(VAX1().SetSql("insert into W (X) values (2)"), 0) << FileError();
+        VAX1().Close();
+      }
+      for (const int k : c.reads[r]) EXPECT_EQ(VAX().Column(k), rows[r][static_cast<std::size_t>(k - 1)]) << r << " " << k;
+    }
+    ASSERT_FALSE(NextSqlRow());
+    for (int k = 1; k <= 3; ++k) {
+      const std::string_view text = VAX().Column(k);
+      EXPECT_TRUE(text.empty() || text == rows.back()[static_cast<std::size_t>(k - 1)]) << k << " " << text;
+    }
+  }
 }
 
 TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
