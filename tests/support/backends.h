@@ -1,0 +1,58 @@
+#pragma once
+// The two databases a backend-neutral suite runs on: the embedded file and the server of the
+// tests (scripts/pg_cluster.sh). A suite is a value-parameterized fixture over Backend, each
+// case instantiated for both; the server's instances skip with a message when there is no
+// server (fail under CI, KORVEL_REQUIRE_PG).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/platform/host/pg/pg_test_db.h"
+
+namespace kv::testing {
+
+enum class Backend { Sqlite, Postgres };
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A fresh empty database of the backend: a file in the given folder, or a scratch database on
+// the server dropped with this object.
+class BackendDatabase {
+ public:
+  BackendDatabase() = default;
+  BackendDatabase(const BackendDatabase&) = delete;
+  BackendDatabase& operator=(const BackendDatabase&) = delete;
+
+  // Call through ASSERT_NO_FATAL_FAILURE and stop when IsSkipped(): without a server the
+  // PostgreSQL instance is skipped here.
+  void Make(Backend backend, const std::string& folder) {
+    if (backend == Backend::Sqlite) {
+      address_ = folder + "/host.db";
+      return;
+    }
+    scratch_ = std::make_unique<sql::testing::ScratchPgDatabase>();
+    KV_NEED_PG(*scratch_);
+    address_ = scratch_->address();
+  }
+  void Drop() {
+    scratch_.reset();
+    address_.clear();
+  }
+
+  const std::string& address() const { return address_; }
+
+ private:
+  std::unique_ptr<sql::testing::ScratchPgDatabase> scratch_;
+  std::string address_;
+};
+
+}  // namespace kv::testing
+
+// Instantiates a suite over Backend for both databases.
+#define KV_ON_BOTH_BACKENDS(suite)                                                              \
+  INSTANTIATE_TEST_SUITE_P(Backends, suite,                                                     \
+                           ::testing::Values(kv::testing::Backend::Sqlite, kv::testing::Backend::Postgres), \
+                           kv::testing::BackendName)
