@@ -110,7 +110,7 @@ class KvhostOnEitherDatabase : public Kvhost, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     Kvhost::SetUp();
-    ASSERT_NO_FATAL_FAILURE(database_.Make(GetParam(), dir_));
+    ASSERT_NO_FATAL_FAILURE(database_.Make(GetParam(), db_));
     if (IsSkipped()) return;
     db_ = database_.address();
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/platform/host/pg/pg_test_db.h"
@@ -14,12 +15,12 @@ namespace kv::testing {
 
 enum class Backend { Sqlite, Postgres };
 
-inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
-}
+inline const char* NameOf(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) { return NameOf(info.param); }
+inline void PrintTo(Backend backend, std::ostream* out) { *out << NameOf(backend); }
 
-// A fresh empty database of the backend: a file in the given folder, or a scratch database on
-// the server dropped with this object.
+// A fresh empty database of the backend: the given file, or a scratch database on the server
+// dropped with this object.
 class BackendDatabase {
  public:
   BackendDatabase() = default;
@@ -28,9 +29,9 @@ class BackendDatabase {
 
   // Call through ASSERT_NO_FATAL_FAILURE and stop when IsSkipped(): without a server the
   // PostgreSQL instance is skipped here.
-  void Make(Backend backend, const std::string& folder) {
+  void Make(Backend backend, const std::string& sqliteFile) {
     if (backend == Backend::Sqlite) {
-      address_ = folder + "/host.db";
+      address_ = sqliteFile;
       return;
     }
     scratch_ = std::make_unique<sql::testing::ScratchPgDatabase>();

@@ -543,6 +543,18 @@ class Parser {
 
   std::string SelectStatement() {
     Nesting guard(depth_);
+    // A select inside another has columns of its own.
+    const std::vector<std::string>* outerGrouped = groupedColumns_;
+    const int outerAggregate = inAggregate_;
+    groupedColumns_ = nullptr;
+    inAggregate_ = 0;
+    std::string sql = SelectBody();
+    groupedColumns_ = outerGrouped;
+    inAggregate_ = outerAggregate;
+    return sql;
+  }
+
+  std::string SelectBody() {
     std::string with;
     if (AcceptWord("with")) {
       with = "WITH ";
@@ -659,8 +671,9 @@ class Parser {
       if (IsWord("percent") || (IsWord("with") && IsWord("ties", 1)))
         throw ParseError("TOP PERCENT and WITH TIES are not supported.");
     }
-    c.items = SelectList();
     frames_.emplace_back();
+    const size_t listStart = pos_;
+    c.items = SelectList();
     std::string rest;
     if (AcceptWord("from")) rest += " FROM " + FromList();
     if (AcceptWord("where")) rest += " WHERE " + Expression().sql;
@@ -671,6 +684,7 @@ class Parser {
         groups.push_back(Expression());
       } while (AcceptSym(","));
     }
+    if (dialect_ == Dialect::Postgres) RereadGroupedList(c, listStart, groups);
     std::string having;
     if (AcceptWord("having")) having = " HAVING " + Expression().sql;
     if (dialect_ == Dialect::Postgres) {
@@ -734,12 +748,27 @@ class Parser {
         const bool grouped = std::any_of(groups.begin(), groups.end(), [&](const Expr& g) { return g.sql == item.expr.sql; });
         if (!item.expr.column && !grouped) continue;
         if (item.alias.empty() && item.expr.column) item.alias = PostgresName(item.expr.name);
-        item.expr.sql = "min(" + item.expr.sql + ")";
+        if (item.expr.sql.rfind("min(", 0) != 0 || !item.expr.column) item.expr.sql = "min(" + item.expr.sql + ")";
       }
     }
     std::string sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + Rendered(shown) + rest;
     for (size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : " GROUP BY ") + keys[i];
     return sql;
+  }
+
+  // A grouped text column stands in the select list through min() wherever it is not inside an
+  // aggregate already (case when x is null then sum(y) end): the list is read again knowing them.
+  void RereadGroupedList(Core& c, size_t listStart, const std::vector<Expr>& groups) {
+    std::vector<std::string> grouped;
+    for (const Expr& g : groups)
+      if (g.column && GroupKey(g) != g.sql) grouped.push_back(g.sql);
+    if (grouped.empty()) return;
+    const size_t end = pos_;
+    pos_ = listStart;
+    groupedColumns_ = &grouped;
+    c.items = SelectList();
+    groupedColumns_ = nullptr;
+    pos_ = end;
   }
 
   std::string GroupKey(const Expr& g) const {
@@ -1325,6 +1354,9 @@ class Parser {
     e.column = true;
     e.name = name;
     e.qualifier = qualifier;
+    if (groupedColumns_ && inAggregate_ == 0 &&
+        std::find(groupedColumns_->begin(), groupedColumns_->end(), e.sql) != groupedColumns_->end())
+      e.sql = "min(" + e.sql + ")";
     return e;
   }
 
@@ -1459,9 +1491,12 @@ class Parser {
     } else if (!IsSym(")")) {
       if (AcceptWord("distinct")) distinct = "DISTINCT ";
       else AcceptWord("all");
+      const bool aggregate = name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max";
+      inAggregate_ += aggregate;
       do {
         args.push_back(Expression());
       } while (AcceptSym(","));
+      inAggregate_ -= aggregate;
     }
     ExpectSym(")");
     if (IsWord("over")) throw ParseError("Window functions are not supported.");
@@ -1522,6 +1557,8 @@ class Parser {
   size_t pos_ = 0;
   int depth_ = 0;
   int aggregates_ = 0;   // aggregate calls read so far
+  int inAggregate_ = 0;  // aggregate calls being read
+  const std::vector<std::string>* groupedColumns_ = nullptr;  // PostgreSQL: grouped text columns shown through min()
   int subqueries_ = 0;   // derived tables named so far
   std::vector<std::vector<FromTable>> frames_;  // the FROM lists of the selects being read
 };

@@ -20,7 +20,7 @@ using kv::testing::Backend;
 class HostTexts : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(database_.Make(GetParam(), temp_.File("")));
+    ASSERT_NO_FATAL_FAILURE(database_.Make(GetParam(), temp_.File("host.db")));
     if (IsSkipped()) return;
     std::string error;
     db_ = kv::sql::OpenDatabase(database_.address(), &error);
