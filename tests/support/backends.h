@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/host/sql/connection.h"
 #include "tests/platform/host/pg/pg_test_db.h"
 
 namespace kv::testing {
@@ -48,6 +49,27 @@ class BackendDatabase {
  private:
   std::unique_ptr<sql::testing::ScratchPgDatabase> scratch_;
   std::string address_;
+};
+
+// A second connection to the database at the address that gives up at once on a lock another
+// connection holds.
+inline std::unique_ptr<sql::Connection> OpenImpatient(const std::string& address) {
+  if (!sql::IsPostgresAddress(address)) {
+    sql::SqliteOptions options;
+    options.busyTimeoutMs = 0;
+    return sql::OpenSqlite(address, options);
+  }
+  // lock_timeout of 1 ms: 0 would wait for ever.
+  const char* join = address.find('?') == std::string::npos ? "?" : "&";
+  return sql::OpenPostgres(address + join + "options=-c%20lock_timeout%3D1");
+}
+
+// A fixture over both backends: the fixture asks BackendOfTest() which one its database is on.
+template <class Fixture>
+class OnBothBackends : public Fixture, public ::testing::WithParamInterface<Backend> {
+ protected:
+  using Fixture::Fixture;
+  Backend BackendOfTest() const override { return this->GetParam(); }
 };
 
 }  // namespace kv::testing

@@ -78,7 +78,8 @@ bool View(const std::string& statement, std::string& out, std::string& error) {
   }
   std::string query = statement.substr(static_cast<size_t>(m.length(0)));
   while (!query.empty() && (query.back() == '\n' || query.back() == ';')) query.pop_back();
-  kv::sql::Translation t = kv::sql::Translate(query, kv::sql::Dialect::Postgres);
+  // Read as a derived table: the view's columns get the lowered names its users refer to.
+  kv::sql::Translation t = kv::sql::Translate("select * from (" + query + ") kv_view", kv::sql::Dialect::Postgres);
   if (!t.ok() || t.statements.size() != 1) {
     error = "View " + m[1].str() + ": " + t.error;
     return false;
@@ -174,6 +175,26 @@ bool RenderedStatements(std::vector<std::string>& out, std::string& error) {
 }
 
 }  // namespace
+
+bool RenderPostgresTrigger(const std::string& trigger, std::string& script, std::string& error) {
+  static const std::regex shape(
+      R"(^\s*create\s+trigger\s+(?:if\s+not\s+exists\s+)?(\w+)\s+((?:after|before)\s+(?:insert|update|delete)(?:\s+of\s+[\w, ]+?)?\s+on\s+\w+)\s*(?:when\s+([\s\S]*?))?\s*begin\s+([\s\S]*?)\s*end\s*;?\s*$)",
+      std::regex::icase);
+  static const std::regex raise(R"(select\s+raise\s*\(\s*abort\s*,\s*('(?:[^']|'')*')\s*\))", std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(trigger, m, shape)) {
+    error = "A trigger the schema renderer cannot read: " + trigger.substr(0, 60);
+    return false;
+  }
+  const std::string name = m[1].str();
+  std::string body = std::regex_replace(TriggerSql(m[4].str()), raise, "RAISE EXCEPTION $1");
+  if (!body.empty() && body.back() != ';') body += ';';
+  script = "CREATE OR REPLACE FUNCTION " + name + "_fn() RETURNS trigger LANGUAGE plpgsql AS $kv$\nBEGIN\n" + body +
+           "\n  RETURN COALESCE(NEW, OLD);\nEND\n$kv$;\nCREATE OR REPLACE TRIGGER " + name + " " + m[2].str() +
+           " FOR EACH ROW" + (m[3].matched ? " WHEN (" + TriggerSql(m[3].str()) + ")" : std::string()) +
+           " EXECUTE FUNCTION " + name + "_fn();\n";
+  return true;
+}
 
 bool RenderPostgresSchema(std::string& script, std::string& error) {
   std::vector<std::string> statements;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -187,51 +188,25 @@ std::string RegexChar(char32_t c) {
 // next character plain) as an anchored regular expression over case-folded text, matching what
 // the host's pattern matches.
 std::string LikeRegex(std::string_view pattern, char32_t escape) {
-  const std::vector<char32_t> p = CodePoints(pattern);
+  using Element = LikePattern::Element;
+  const LikePattern like(pattern, escape);
   std::string re = "^";
-  bool afterRun = false;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const char32_t c = p[i];
-    const bool run = c == '%' && !(escape != 0 && c == escape && i + 1 < p.size());
-    if (escape != 0 && c == escape && i + 1 < p.size()) {
-      re += RegexChar(FoldCase(p[++i]));
-    } else if (c == '%') {
-      if (!afterRun) re += ".*";
-    } else if (c == '_') {
-      re += ".";
-    } else if (c == '[') {
-      size_t close = i + 1;
-      if (close < p.size() && p[close] == '^') ++close;
-      if (close < p.size()) ++close;  // a ']' right after '[' or '[^' is a member
-      while (close < p.size() && p[close] != ']') ++close;
-      if (close >= p.size()) {
-        re += RegexChar('[');
-      } else {
-        size_t j = i + 1;
-        bool negated = false;
-        if (p[j] == '^' && j + 1 < close) {
-          negated = true;
-          ++j;
-        }
+  for (const Element& e : like.Elements()) {
+    switch (e.kind) {
+      case Element::Literal: re += RegexChar(e.c); break;
+      case Element::AnyOne: re += "."; break;
+      case Element::AnyRun: re += ".*"; break;
+      case Element::Set: {
         std::string members;
-        for (; j < close; ++j) {
-          const char32_t low = FoldCase(p[j]);
-          char32_t high = low;
-          if (j + 2 < close && p[j + 1] == '-') {
-            high = FoldCase(p[j + 2]);
-            j += 2;
-          }
-          if (low == high) members += RegexChar(low);
-          else if (low < high) members += RegexChar(low) + "-" + RegexChar(high);
+        for (const LikePattern::Range& r : e.ranges) {
+          if (r.low == r.high) members += RegexChar(r.low);
+          else if (r.low < r.high) members += RegexChar(r.low) + "-" + RegexChar(r.high);
         }
-        if (members.empty()) re += negated ? "." : "[^\\u0001-\\U0010ffff]";  // a set of nothing
-        else re += "[" + std::string(negated ? "^" : "") + members + "]";
-        i = close;
+        if (members.empty()) re += e.negated ? "." : "[^\\u0001-\\U0010ffff]";  // a set of nothing
+        else re += "[" + std::string(e.negated ? "^" : "") + members + "]";
+        break;
       }
-    } else {
-      re += RegexChar(FoldCase(c));
     }
-    afterRun = run;
   }
   return re + "$";
 }
@@ -405,6 +380,8 @@ class Parser {
       glue = dot;
       if (t.kind == TokenKind::QuotedName) out += QuoteName(t.text);
       else if (t.kind == TokenKind::String) out += SqlText(t.text);
+      else if (dialect_ == Dialect::Postgres && t.kind == TokenKind::Word && EqualsNoCase(t.text, "real"))
+        out += "double precision";  // the host's REAL columns hold doubles, as on the embedded database
       else out += t.text;
       ++pos_;
     }
@@ -533,6 +510,8 @@ class Parser {
     std::string top;  // the LIMIT of "top N", empty without
     std::vector<SelectItem> items;
     bool plainDistinct = false;  // PostgreSQL: a DISTINCT left as written
+    std::vector<SelectItem> shown;  // PostgreSQL: the items as written out, between head and tail
+    std::string head, tail;
   };
 
   // A table of a FROM list, by the name the select refers to it by.
@@ -543,12 +522,14 @@ class Parser {
 
   std::string SelectStatement() {
     Nesting guard(depth_);
+    ++selects_;
     // A select inside another has columns of its own.
     const std::vector<std::string>* outerGrouped = groupedColumns_;
     const int outerAggregate = inAggregate_;
     groupedColumns_ = nullptr;
     inAggregate_ = 0;
     std::string sql = SelectBody();
+    --selects_;
     groupedColumns_ = outerGrouped;
     inAggregate_ = outerAggregate;
     return sql;
@@ -627,6 +608,7 @@ class Parser {
       limit = " LIMIT " + count + " OFFSET " + offset;
     }
     std::string out = with;
+    if (cores.size() == 1 && selects_ == 1 && dialect_ == Dialect::Postgres) NamedAsWritten(cores[0]);
     if (cores.size() == 1) {
       out += cores[0].sql + order;
       if (!cores[0].top.empty()) {
@@ -689,6 +671,7 @@ class Parser {
     if (AcceptWord("having")) having = " HAVING " + Expression().sql;
     if (dialect_ == Dialect::Postgres) {
       c.sql = PostgresCore(c, distinct, rest, groups) + having;
+      c.tail += having;
     } else {
       c.sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + Rendered(c.items) + rest;
       for (size_t i = 0; i < groups.size(); ++i) c.sql += (i ? ", " : " GROUP BY ") + Sorted(groups[i]);
@@ -713,6 +696,17 @@ class Parser {
       out += item.star.empty() ? item.expr.sql + (item.alias.empty() ? "" : " AS " + item.alias) : item.star;
     }
     return out;
+  }
+
+  // The statement's own result columns keep the names as it spells them (PostgreSQL would
+  // lower a bare name); inside a statement the lowered names are the ones referred to.
+  void NamedAsWritten(Core& c) {
+    for (SelectItem& item : c.shown) {
+      if (!item.star.empty()) continue;
+      if (!item.rawAlias.empty()) item.alias = QuoteName(item.rawAlias);
+      else if (item.expr.column) item.alias = QuoteName(item.expr.name);
+    }
+    c.sql = c.head + Rendered(c.shown) + c.tail;
   }
 
   // ---- texts grouped and ordered on PostgreSQL ----
@@ -751,9 +745,11 @@ class Parser {
         if (item.expr.sql.rfind("min(", 0) != 0 || !item.expr.column) item.expr.sql = "min(" + item.expr.sql + ")";
       }
     }
-    std::string sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + Rendered(shown) + rest;
-    for (size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : " GROUP BY ") + keys[i];
-    return sql;
+    c.head = std::string("SELECT ") + (distinct ? "DISTINCT " : "");
+    c.tail = rest;
+    for (size_t i = 0; i < keys.size(); ++i) c.tail += (i ? ", " : " GROUP BY ") + keys[i];
+    c.shown = shown;
+    return c.head + Rendered(shown) + c.tail;
   }
 
   // A grouped text column stands in the select list through min() wherever it is not inside an
@@ -1252,7 +1248,11 @@ class Parser {
       std::string op = Peek().text;
       ++pos_;
       Expr r = Unary();
-      l = Make(Wrap(l) + " " + op + " " + Wrap(r), Ty::Number, kMultiplicative);
+      // A division by zero gives NULL, as on the embedded database, rather than failing the
+      // whole statement on the server.
+      const bool zeroMayDivide = op != "*" && dialect_ == Dialect::Postgres && !(r.type == Ty::Number && r.prec == kPrimary &&
+                                                                                 std::strtod(r.sql.c_str(), nullptr) != 0);
+      l = Make(Wrap(l) + " " + op + " " + (zeroMayDivide ? "NULLIF(" + r.sql + ", 0)" : Wrap(r)), Ty::Number, kMultiplicative);
     }
     return l;
   }
@@ -1491,7 +1491,8 @@ class Parser {
     } else if (!IsSym(")")) {
       if (AcceptWord("distinct")) distinct = "DISTINCT ";
       else AcceptWord("all");
-      const bool aggregate = name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max";
+      const bool aggregate =
+          name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max" || name == "group_concat";
       inAggregate_ += aggregate;
       do {
         args.push_back(Expression());
@@ -1533,6 +1534,11 @@ class Parser {
       const std::string called = dialect_ == Dialect::Postgres && text ? "kv_" + name : name;
       return Make(called + "(" + distinct + Joined(args) + ")", args.size() == 1 ? args[0].type : Ty::Unknown, kPrimary);
     }
+    if (name == "group_concat" && dialect_ == Dialect::Postgres && (args.size() == 1 || args.size() == 2)) {
+      ++aggregates_;
+      return Make("string_agg(" + distinct + args[0].sql + ", " + (args.size() == 2 ? args[1].sql : "','") + ")", Ty::Text,
+                  kPrimary);
+    }
     if (name == "count" && !distinct.empty() && text && dialect_ == Dialect::Postgres)
       return Make("count(DISTINCT kv_fold(" + args[0].sql + "))", Ty::Number, kPrimary);
     if (name == "iif") {
@@ -1558,6 +1564,7 @@ class Parser {
   int depth_ = 0;
   int aggregates_ = 0;   // aggregate calls read so far
   int inAggregate_ = 0;  // aggregate calls being read
+  int selects_ = 0;      // selects being read, the statement's own the outermost
   const std::vector<std::string>* groupedColumns_ = nullptr;  // PostgreSQL: grouped text columns shown through min()
   int subqueries_ = 0;   // derived tables named so far
   std::vector<std::vector<FromTable>> frames_;  // the FROM lists of the selects being read
