@@ -59,7 +59,8 @@ endfunction()
 function(kv_test target)
   add_executable(${target} ${ARGN})
   kv_target_defaults(${target})
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # PkgConfig::LIBPQ: the backend-neutral suites make scratch databases on the test server.
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads PkgConfig::LIBPQ)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

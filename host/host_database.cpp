@@ -113,6 +113,10 @@ HostGlobals HostGlobalsFor(const std::string& path) {
   globals.ID_UZYTKOWNIKA = static_cast<int32_t>(hostdb::demo::kUserId);
   globals.ID_KASY = static_cast<int32_t>(hostdb::demo::kCashDeskId);
   const fs::path folder = sql::IsPostgresAddress(path) ? fs::path(DataFolder()) : fs::absolute(fs::path(path)).parent_path();
+  // A server database leaves no file that made the folder: the receipts' record and the
+  // printers' state are written there.
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   globals.LOCALPATH = folder.string();
   globals.PATH_INI = (folder / "korvel.ini").string();
   return globals;

@@ -223,10 +223,8 @@ void AddFaultOption(CLI::App& command, std::vector<std::string>& faults) {
 
 std::string PrinterStateFor(const std::string& dbPath) {
   if (const char* state = std::getenv("KV_PRINTER_STATE"); state && *state) return state;
-  // A server's address names no folder: the state goes beside the host's settings.
-  if (sql::IsPostgresAddress(dbPath)) return (fs::path(HostGlobalsFor(dbPath).LOCALPATH) / "printer").string();
-  const fs::path db = fs::absolute(dbPath);
-  return (db.parent_path() / "printer").string();
+  // Beside the database file; for a server's address, in the host's own folder.
+  return (fs::path(HostGlobalsFor(dbPath).LOCALPATH) / "printer").string();
 }
 
 int RunFiscalCall(const std::string& dbPath, const ReceiptRun& run, const FiscalCall& call, std::ostream& out,

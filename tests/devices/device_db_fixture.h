@@ -26,6 +26,8 @@ class DeviceDbTest : public ::testing::Test {
  protected:
   explicit DeviceDbTest(bool demo = true) : demo_(demo) {}
 
+  virtual Backend BackendOfTest() const { return Backend::Sqlite; }
+
   void SetUp() override {
     ::setenv("CLIENTNAME", kTestComputer, 1);
     hostdb::DemoOptions options;
@@ -33,7 +35,8 @@ class DeviceDbTest : public ::testing::Test {
     options.secondWarehouseShare = 0;
     options.documents = false;
     options.computerName = kTestComputer;
-    ASSERT_NO_FATAL_FAILURE(db_.Create("kvdevices", 1, demo_ ? &options : nullptr));
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvdevices", 1, demo_ ? &options : nullptr, BackendOfTest()));
+    if (IsSkipped()) return;
     dir_ = db_.dir();
   }
 

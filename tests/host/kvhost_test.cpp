@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/backends.h"
 #include "tests/support/kvhost_process.h"
 
 namespace {
@@ -104,6 +105,35 @@ TEST_F(Kvhost, ReceiptPaysTheDueInCashByDefault) {
   EXPECT_TRUE(Has(o.out, "== XPRINTFISCALBILL answered 1"));
   EXPECT_TRUE(fs::exists(dir_ + "/printer/journal-T243-C1.txt")) << "the printer's state beside the database";
 }
+
+// The stored document's receipt end to end on either database, on a machine where nothing
+// of the host was written yet: its folder for the receipts' record is made when it is needed.
+class KvhostOnEitherDatabase : public Kvhost, public ::testing::WithParamInterface<kv::testing::Backend> {
+ protected:
+  void SetUp() override {
+    Kvhost::SetUp();
+    ASSERT_NO_FATAL_FAILURE(database_.Make(GetParam(), db_));
+    if (IsSkipped()) return;
+    db_ = database_.address();
+  }
+  kv::testing::BackendDatabase database_;
+};
+
+TEST_P(KvhostOnEitherDatabase, ReceiptOfTheDemoDocumentIsPrintedAndRecorded) {
+  ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);
+  const Outcome o = Run({"receipt", "1"});
+  EXPECT_EQ(o.exit, 0) << o.out;
+  EXPECT_FALSE(Has(o.out, "Nie można zapisać stanu paragonu")) << o.out;
+  EXPECT_TRUE(Has(o.out, "Gotówka                            57,82")) << o.out;
+  EXPECT_TRUE(Has(o.out, "== FISKALNY_OK: 1"));
+  const Outcome again = Run({"sql", "select FISKALNY_OK, NUMER_PARAGONU from DOKUMENT_HANDLOWY where ID_DOKUMENTU_HANDLOWEGO = 1"});
+  EXPECT_TRUE(Has(again.out, "1\tPAR/1/")) << again.out;
+  // The printer's state beside the database file, or in the host's folder for a server.
+  const std::string printer = GetParam() == kv::testing::Backend::Sqlite ? dir_ : dir_ + "/.local/share/korvel";
+  EXPECT_TRUE(fs::exists(printer + "/printer/journal-T243-C1.txt")) << printer;
+}
+
+KV_ON_BOTH_BACKENDS(KvhostOnEitherDatabase);
 
 TEST_F(Kvhost, ReceiptTakesTheCashiersScriptAndTheUser) {
   ASSERT_EQ(Run({"init-db", "--demo"}).exit, 0);

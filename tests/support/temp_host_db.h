@@ -14,6 +14,7 @@
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/runtime/msgbox_recorder.h"
 #include "platform/host/runtime/thread_connection.h"
+#include "tests/support/backends.h"
 
 namespace kv::testing {
 
@@ -24,17 +25,22 @@ class TempHostDb {
   TempHostDb& operator=(const TempHostDb&) = delete;
   ~TempHostDb() { Remove(); }
 
-  // Call through ASSERT_NO_FATAL_FAILURE: a failure here fails the test.
-  void Create(const std::string& prefix, int32_t user, const hostdb::DemoOptions* demo = nullptr) {
+  // Call through ASSERT_NO_FATAL_FAILURE: a failure here fails the test. On the server without
+  // one the test is skipped here (the caller stops when IsSkipped()).
+  void Create(const std::string& prefix, int32_t user, const hostdb::DemoOptions* demo = nullptr,
+              Backend backend = Backend::Sqlite) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(database_.Make(backend, dir_ + "/host.db"));
+    if (::testing::Test::IsSkipped()) return;
     hostdb::RegisterHostObjects();
-    SetDatabasePath(dir_ + "/host.db");
+    SetDatabasePath(database_.address());
     sql::Connection* db = ThreadConnection();
     ASSERT_NE(db, nullptr) << FileError();
     std::string error;
-    ASSERT_TRUE(hostdb::ApplySchema(*db, error)) << error;
+    ASSERT_TRUE(backend == Backend::Sqlite ? hostdb::ApplySchema(*db, error) : hostdb::ApplyPostgresSchema(*db, error))
+        << error;
     if (demo) {
       ASSERT_TRUE(hostdb::GenerateDemoData(*db, *demo, error)) << error;
     }
@@ -55,16 +61,32 @@ class TempHostDb {
     CloseThreadConnection();
     SetDatabasePath({});
     MessageBoxRecord().Clear();
+    database_.Drop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     dir_.clear();
   }
 
   const std::string& dir() const { return dir_; }
+  const std::string& address() const { return database_.address(); }
 
  private:
   std::string dir_;
+  BackendDatabase database_;
 };
+
+// Creates a trigger the test writes in SQLite's words on the database, whichever backend it is.
+inline bool CreateTestTrigger(sql::Connection& db, const std::string& trigger) {
+  if (db.IsSqlite()) return db.ExecuteScript(trigger);
+  std::string script, error;
+  if (!hostdb::RenderPostgresTrigger(trigger, script, error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  if (db.ExecuteScript(script)) return true;
+  ADD_FAILURE() << db.ErrorText() << "\n" << script;
+  return false;
+}
 
 // Runs a statement of the test's own, failing the test when it fails.
 inline void ExecTestStatement(const std::string& statement) {

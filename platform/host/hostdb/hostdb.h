@@ -43,6 +43,9 @@ KV_EXPORT const std::string& SchemaScript();
 // The same schema rendered for PostgreSQL, with the host's functions first; and applied.
 KV_EXPORT bool RenderPostgresSchema(std::string& script, std::string& error);
 KV_EXPORT bool ApplyPostgresSchema(kv::sql::Connection& db, std::string& error);
+// One trigger in SQLite's words (BEFORE or AFTER, a WHEN, a body that may RAISE(ABORT, ...)) as
+// PostgreSQL's trigger function and trigger.
+KV_EXPORT bool RenderPostgresTrigger(const std::string& trigger, std::string& script, std::string& error);
 
 // A key of a host table, as the table access objects name it ("ECR:PK_ECR" is table ECR,
 // key PK_ECR).

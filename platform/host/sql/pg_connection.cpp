@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kFetchRows = 1000;
 constexpr int kErrorCode = 1;
+constexpr int64_t kWriterLock = 0x6b76686f7374;  // the advisory lock every transaction writes under
 
 // Type oids of the built-in types whose text the host prints its own way.
 constexpr Oid kBoolOid = 16;
@@ -452,6 +453,7 @@ class PgConnection final : public Connection {
     std::string keepText = core_->errorText;
     int keepCode = core_->errorCode;
     if (!core_->Plain(std::string(PostgresTransactionText(step)))) return false;
+    if (step == TransactionStep::Begin && !TakeWriterLock()) return false;
     core_->errorText = std::move(keepText);
     core_->errorCode = keepCode;
     if (step == TransactionStep::Commit || step == TransactionStep::Rollback) core_->CloseLeftCursors();
@@ -459,12 +461,50 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // A transaction writes alone, as on the embedded database (BEGIN IMMEDIATE): a look-up and
+  // the insert it decides on are never split by another workstation's. The wait is bounded by
+  // the connection's lock_timeout, as the embedded database's by its busy timeout.
+  bool TakeWriterLock() {
+    if (core_->Plain("SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) + ")")) return true;
+    const std::string why = core_->errorText;
+    Result(PQexec(core_->Conn(), "ROLLBACK"));
+    core_->SetError("The database is locked by another workstation's transaction: " + why);
+    return false;
+  }
+
   static int64_t ChangedBy(const PGresult* r) {
     const char* n = PQcmdTuples(const_cast<PGresult*>(r));
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
   }
 
+  // The server names a table or column in lower case, as the statement was sent; the text
+  // tells it as the host statement spells it.
+  static std::string AsWritten(std::string error, std::string_view hostSql) {
+    const std::string lowerSql = LowerText(hostSql);
+    for (size_t open = error.find('"'); open != std::string::npos; open = error.find('"', open + 1)) {
+      const size_t close = error.find('"', open + 1);
+      if (close == std::string::npos) break;
+      const std::string name = error.substr(open + 1, close - open - 1);
+      const size_t at = name.empty() ? std::string::npos : lowerSql.find(name);
+      if (at != std::string::npos && name == LowerText(name)) error.replace(open + 1, name.size(), hostSql.substr(at, name.size()));
+      open = close;
+    }
+    return error;
+  }
+
+  static std::string LowerText(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+  }
+
   std::unique_ptr<Cursor> Run(std::string_view hostSql, bool wantRows) {
+    std::unique_ptr<Cursor> cursor = RunStatements(hostSql, wantRows);
+    if (!cursor && core_->errorCode != 0) core_->errorText = AsWritten(core_->errorText, hostSql);
+    return cursor;
+  }
+
+  std::unique_ptr<Cursor> RunStatements(std::string_view hostSql, bool wantRows) {
     core_->ClearError();
     if (PQstatus(core_->Conn()) != CONNECTION_OK) PQreset(core_->Conn());
     std::shared_ptr<const Translation> translation = translations_.Get(hostSql, &schema_);
@@ -631,6 +671,15 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& address, std::string
   PQsetNoticeReceiver(raw, IgnoreNotice, nullptr);
   // Texts as UTF-8, dates in the host's day numbers, floats in their shortest exact form.
   if (!core->Plain("SET client_encoding = 'UTF8'; SET extra_float_digits = 1; SET client_min_messages = warning")) {
+    if (error) *error = core->errorText;
+    return nullptr;
+  }
+  // A lock another workstation holds is waited for as long as the embedded database's busy
+  // timeout, unless the address sets a wait of its own.
+  Result timeout(PQexec(raw, "SHOW lock_timeout"));
+  if (PQresultStatus(timeout.get()) == PGRES_TUPLES_OK && PQntuples(timeout.get()) == 1 &&
+      std::string_view(PQgetvalue(timeout.get(), 0, 0)) == "0" &&
+      !core->Plain("SET lock_timeout = " + std::to_string(SqliteOptions{}.busyTimeoutMs))) {
     if (error) *error = core->errorText;
     return nullptr;
   }

@@ -26,10 +26,115 @@ CREATE OR REPLACE FUNCTION kv_add(a text, b double precision) RETURNS double pre
 CREATE OR REPLACE FUNCTION kv_add(a double precision, b text) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a + trim(b)::double precision $$;
 
--- Texts compare case-blind and blind to trailing blanks; a number compares as it is.
-CREATE OR REPLACE FUNCTION kv_fold(s text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT lower(rtrim(s, ' ')) $$;
+-- Texts compare case-blind and blind to trailing blanks; a number compares as it is. The Polish
+-- capitals are lowered by name, whatever the database's character classes.
+CREATE OR REPLACE FUNCTION kv_lower(s text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT lower(translate(s, 'ĄĆĘŁŃÓŚŹŻ', 'ąćęłńóśźż')) $$;
+CREATE OR REPLACE FUNCTION kv_fold(s text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT kv_lower(rtrim(s, ' ')) $$;
 CREATE OR REPLACE FUNCTION kv_fold(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT x $$;
+
+-- The sort key of a folded text, compared byte by byte whatever the database's collation: each
+-- Polish letter right after its base letter and everything that follows it (ź before ż).
+CREATE OR REPLACE FUNCTION kv_order(s text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT convert_to(replace(replace(replace(replace(replace(replace(replace(replace(replace(s,
+    'ą', 'a' || chr(1114111)), 'ć', 'c' || chr(1114111)), 'ę', 'e' || chr(1114111)),
+    'ł', 'l' || chr(1114111)), 'ń', 'n' || chr(1114111)), 'ó', 'o' || chr(1114111)),
+    'ś', 's' || chr(1114111)), 'ź', 'z' || chr(1114111)), 'ż', 'z' || chr(1114111) || chr(1114111)), 'UTF8') $$;
+CREATE OR REPLACE FUNCTION kv_order(x double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT x $$;
+
+-- min and max of texts as the host orders them; of numbers as they are.
+CREATE OR REPLACE FUNCTION kv_least(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT CASE WHEN kv_order(kv_fold(b)) < kv_order(kv_fold(a)) THEN b ELSE a END $$;
+CREATE OR REPLACE FUNCTION kv_greatest(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT CASE WHEN kv_order(kv_fold(b)) > kv_order(kv_fold(a)) THEN b ELSE a END $$;
+CREATE OR REPLACE AGGREGATE kv_min(text) (SFUNC = kv_least, STYPE = text);
+CREATE OR REPLACE AGGREGATE kv_max(text) (SFUNC = kv_greatest, STYPE = text);
+CREATE OR REPLACE AGGREGATE kv_min(integer) (SFUNC = int4smaller, STYPE = integer);
+CREATE OR REPLACE AGGREGATE kv_max(integer) (SFUNC = int4larger, STYPE = integer);
+CREATE OR REPLACE AGGREGATE kv_min(bigint) (SFUNC = int8smaller, STYPE = bigint);
+CREATE OR REPLACE AGGREGATE kv_max(bigint) (SFUNC = int8larger, STYPE = bigint);
+CREATE OR REPLACE AGGREGATE kv_min(double precision) (SFUNC = float8smaller, STYPE = double precision);
+CREATE OR REPLACE AGGREGATE kv_max(double precision) (SFUNC = float8larger, STYPE = double precision);
+
+-- The host's LIKE: a pattern made a regular expression (kv_like_re, as the statement translator
+-- makes one of a written pattern), matched against the folded text as it is or without its
+-- trailing blanks.
+CREATE OR REPLACE FUNCTION kv_like_match(t text, re text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT kv_lower(t) ~ re OR rtrim(kv_lower(t), ' ') ~ re $$;
+CREATE OR REPLACE FUNCTION kv_like_match(x double precision, re text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT
+  AS $$ SELECT kv_like_match(x::text, re) $$;
+CREATE OR REPLACE FUNCTION kv_re_char(c text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$
+  SELECT CASE WHEN c ~ '^[A-Za-z0-9]$' THEN c WHEN ascii(c) < 65536 THEN '\u' || lpad(to_hex(ascii(c)), 4, '0')
+              ELSE '\U' || lpad(to_hex(ascii(c)), 8, '0') END $$;
+CREATE OR REPLACE FUNCTION kv_like_re(p text, esc text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $kv$
+DECLARE
+  n integer := length(p);
+  i integer := 1;
+  j integer;
+  closing integer;
+  c text;
+  lo text;
+  hi text;
+  members text;
+  negated boolean;
+  after_run boolean := false;
+  run boolean;
+  re text := '^';
+BEGIN
+  WHILE i <= n LOOP
+    c := substr(p, i, 1);
+    run := false;
+    IF esc IS NOT NULL AND c = esc AND i < n THEN
+      i := i + 1;
+      re := re || kv_re_char(substr(p, i, 1));
+    ELSIF c = '%' THEN
+      IF NOT after_run THEN re := re || '.*'; END IF;
+      run := true;
+    ELSIF c = '_' THEN
+      re := re || '.';
+    ELSIF c = '[' THEN
+      closing := i + 1;
+      IF closing <= n AND substr(p, closing, 1) = '^' THEN closing := closing + 1; END IF;
+      IF closing <= n THEN closing := closing + 1; END IF;
+      WHILE closing <= n AND substr(p, closing, 1) <> ']' LOOP closing := closing + 1; END LOOP;
+      IF closing > n THEN
+        re := re || kv_re_char('[');
+      ELSE
+        j := i + 1;
+        negated := false;
+        IF substr(p, j, 1) = '^' AND j + 1 < closing THEN negated := true; j := j + 1; END IF;
+        members := '';
+        WHILE j < closing LOOP
+          lo := substr(p, j, 1);
+          hi := lo;
+          IF j + 2 < closing AND substr(p, j + 1, 1) = '-' THEN hi := substr(p, j + 2, 1); j := j + 2; END IF;
+          IF lo = hi THEN members := members || kv_re_char(lo);
+          ELSIF ascii(lo) < ascii(hi) THEN members := members || kv_re_char(lo) || '-' || kv_re_char(hi);
+          END IF;
+          j := j + 1;
+        END LOOP;
+        IF members = '' THEN
+          re := re || CASE WHEN negated THEN '.' ELSE '[^\u0001-\U0010ffff]' END;
+        ELSE
+          re := re || '[' || CASE WHEN negated THEN '^' ELSE '' END || members || ']';
+        END IF;
+        i := closing;
+      END IF;
+    ELSE
+      re := re || kv_re_char(c);
+    END IF;
+    after_run := run;
+    i := i + 1;
+  END LOOP;
+  RETURN re || '$';
+END
+$kv$;
+CREATE OR REPLACE FUNCTION kv_like(t text, p text, esc text DEFAULT NULL) RETURNS boolean LANGUAGE sql IMMUTABLE
+  AS $$ SELECT CASE WHEN t IS NULL OR p IS NULL THEN NULL ELSE kv_like_match(t, kv_like_re(kv_lower(p), kv_lower(esc))) END $$;
+CREATE OR REPLACE FUNCTION kv_like(x double precision, p text, esc text DEFAULT NULL) RETURNS boolean
+  LANGUAGE sql IMMUTABLE AS $$ SELECT kv_like(x::text, p, esc) $$;
 
 -- A date text ('' is day 0) or a day number as a day number.
 CREATE OR REPLACE FUNCTION kv_datetime(x double precision) RETURNS double precision

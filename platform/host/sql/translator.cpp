@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +33,7 @@ struct Expr {
   bool column = false;       // a plain column reference
   bool textLiteral = false;  // a '...' literal; literal holds its value
   std::string literal;
+  std::string qualifier, name;  // a column: its table or alias as written, and its own name
 };
 
 bool IsNumeric(Ty t) { return t == Ty::Number || t == Ty::Date; }
@@ -173,6 +176,41 @@ const FunctionRule* FindFunctionRule(std::string_view host) {
   return nullptr;
 }
 
+// One character of a regular expression of PostgreSQL, as itself.
+std::string RegexChar(char32_t c) {
+  if (c < 0x80 && std::isalnum(static_cast<int>(c))) return std::string(1, static_cast<char>(c));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, c < 0x10000 ? "\\u%04x" : "\\U%08x", static_cast<unsigned>(c));
+  return buf;
+}
+
+// The host's LIKE pattern (% any run, _ one character, [abc], [a-z], [^a], an escape making the
+// next character plain) as an anchored regular expression over case-folded text, matching what
+// the host's pattern matches.
+std::string LikeRegex(std::string_view pattern, char32_t escape) {
+  using Element = LikePattern::Element;
+  const LikePattern like(pattern, escape);
+  std::string re = "^";
+  for (const Element& e : like.Elements()) {
+    switch (e.kind) {
+      case Element::Literal: re += RegexChar(e.c); break;
+      case Element::AnyOne: re += "."; break;
+      case Element::AnyRun: re += ".*"; break;
+      case Element::Set: {
+        std::string members;
+        for (const LikePattern::Range& r : e.ranges) {
+          if (r.low == r.high) members += RegexChar(r.low);
+          else if (r.low < r.high) members += RegexChar(r.low) + "-" + RegexChar(r.high);
+        }
+        if (members.empty()) re += e.negated ? "." : "[^\\u0001-\\U0010ffff]";  // a set of nothing
+        else re += "[" + std::string(e.negated ? "^" : "") + members + "]";
+        break;
+      }
+    }
+  }
+  return re + "$";
+}
+
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -255,7 +293,7 @@ class Parser {
   }
 
   // A dotted name; the "dbo" owner is dropped (SQLite has one schema per file).
-  std::string DottedName(bool isObject, std::string* rawName = nullptr) {
+  std::string DottedName(bool isObject, std::string* rawName = nullptr, std::string* rawQualifier = nullptr) {
     std::vector<std::string> parts;
     std::vector<std::string> raw;
     raw.push_back(Peek().text);
@@ -273,6 +311,7 @@ class Parser {
       first = parts.size() - 2;  // owner.table.column
     }
     if (rawName) *rawName = raw.back();
+    if (rawQualifier) *rawQualifier = raw.size() >= 2 ? raw[raw.size() - 2] : std::string();
     std::string r;
     for (size_t i = first; i < parts.size(); ++i) {
       if (!r.empty()) r += '.';
@@ -341,6 +380,8 @@ class Parser {
       glue = dot;
       if (t.kind == TokenKind::QuotedName) out += QuoteName(t.text);
       else if (t.kind == TokenKind::String) out += SqlText(t.text);
+      else if (dialect_ == Dialect::Postgres && t.kind == TokenKind::Word && EqualsNoCase(t.text, "real"))
+        out += "double precision";  // the host's REAL columns hold doubles, as on the embedded database
       else out += t.text;
       ++pos_;
     }
@@ -455,13 +496,46 @@ class Parser {
   }
 
   // ---- select ----
+  // One item of a select list: an expression with its alias, or a star.
+  struct SelectItem {
+    Expr expr;
+    std::string alias;     // as written out; empty without
+    std::string rawAlias;  // as the statement wrote it
+    std::string star;      // "*" or "t.*"; empty for an expression
+    bool aggregate = false;
+  };
+
   struct Core {
     std::string sql;
     std::string top;  // the LIMIT of "top N", empty without
+    std::vector<SelectItem> items;
+    bool plainDistinct = false;  // PostgreSQL: a DISTINCT left as written
+    std::vector<SelectItem> shown;  // PostgreSQL: the items as written out, between head and tail
+    std::string head, tail;
+  };
+
+  // A table of a FROM list, by the name the select refers to it by.
+  struct FromTable {
+    std::string table;  // empty for a derived table
+    std::string alias;
   };
 
   std::string SelectStatement() {
     Nesting guard(depth_);
+    ++selects_;
+    // A select inside another has columns of its own.
+    const std::vector<std::string>* outerGrouped = groupedColumns_;
+    const int outerAggregate = inAggregate_;
+    groupedColumns_ = nullptr;
+    inAggregate_ = 0;
+    std::string sql = SelectBody();
+    --selects_;
+    groupedColumns_ = outerGrouped;
+    inAggregate_ = outerAggregate;
+    return sql;
+  }
+
+  std::string SelectBody() {
     std::string with;
     if (AcceptWord("with")) {
       with = "WITH ";
@@ -508,9 +582,16 @@ class Parser {
       do {
         if (!first) order += ", ";
         first = false;
-        order += Sorted(Expression());
-        if (AcceptWord("asc")) order += " ASC";
-        else if (AcceptWord("desc")) order += " DESC";
+        Expr key = Expression();
+        const bool ascending = AcceptWord("asc");
+        const bool descending = !ascending && AcceptWord("desc");
+        if (dialect_ == Dialect::Postgres) {
+          order += PostgresOrderKey(key, cores) + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+        } else {
+          order += Sorted(key);
+          if (ascending) order += " ASC";
+          else if (descending) order += " DESC";
+        }
       } while (AcceptSym(","));
     }
     std::string limit;
@@ -527,6 +608,7 @@ class Parser {
       limit = " LIMIT " + count + " OFFSET " + offset;
     }
     std::string out = with;
+    if (cores.size() == 1 && selects_ == 1 && dialect_ == Dialect::Postgres) NamedAsWritten(cores[0]);
     if (cores.size() == 1) {
       out += cores[0].sql + order;
       if (!cores[0].top.empty()) {
@@ -537,18 +619,22 @@ class Parser {
     }
     // In a compound, "top" belongs to its own member: a member with a LIMIT of its own
     // must stand in a subquery.
+    std::string compound;
     for (size_t i = 0; i < cores.size(); ++i) {
-      if (i > 0) out += " " + ops[i - 1] + " ";
-      if (cores[i].top.empty()) out += cores[i].sql;
-      else out += "SELECT * FROM (" + cores[i].sql + " LIMIT " + cores[i].top + ")";
+      if (i > 0) compound += " " + ops[i - 1] + " ";
+      if (cores[i].top.empty()) compound += cores[i].sql;
+      else compound += "SELECT * FROM (" + cores[i].sql + " LIMIT " + cores[i].top + ")" + SubqueryAlias();
     }
-    return out + order + limit;
+    // PostgreSQL orders a compound by its output columns only: the keys of the host's order
+    // stand over it.
+    if (dialect_ == Dialect::Postgres && !order.empty()) return out + "SELECT * FROM (" + compound + ") kv_u" + order + limit;
+    return out + compound + order + limit;
   }
 
   Core CoreOrParenthesized() {
     if (AcceptSym("(")) {
       Core c;
-      c.sql = "SELECT * FROM (" + SelectStatement() + ")";
+      c.sql = "SELECT * FROM (" + SelectStatement() + ")" + SubqueryAlias();
       ExpectSym(")");
       return c;
     }
@@ -558,9 +644,8 @@ class Parser {
   Core SelectCore() {
     ExpectWord("select");
     Core c;
-    c.sql = "SELECT ";
-    if (AcceptWord("distinct")) c.sql += "DISTINCT ";
-    else AcceptWord("all");
+    bool distinct = AcceptWord("distinct");
+    if (!distinct) AcceptWord("all");
     if (AcceptWord("top")) {
       bool parens = AcceptSym("(");
       c.top = parens ? Expression().sql : Primary().sql;
@@ -568,20 +653,31 @@ class Parser {
       if (IsWord("percent") || (IsWord("with") && IsWord("ties", 1)))
         throw ParseError("TOP PERCENT and WITH TIES are not supported.");
     }
-    c.sql += SelectList();
-    if (AcceptWord("from")) c.sql += " FROM " + FromList();
-    if (AcceptWord("where")) c.sql += " WHERE " + Expression().sql;
+    frames_.emplace_back();
+    const size_t listStart = pos_;
+    c.items = SelectList();
+    std::string rest;
+    if (AcceptWord("from")) rest += " FROM " + FromList();
+    if (AcceptWord("where")) rest += " WHERE " + Expression().sql;
+    std::vector<Expr> groups;
     if (IsWord("group") && IsWord("by", 1)) {
       pos_ += 2;
-      c.sql += " GROUP BY ";
-      bool first = true;
       do {
-        if (!first) c.sql += ", ";
-        first = false;
-        c.sql += Sorted(Expression());
+        groups.push_back(Expression());
       } while (AcceptSym(","));
     }
-    if (AcceptWord("having")) c.sql += " HAVING " + Expression().sql;
+    if (dialect_ == Dialect::Postgres) RereadGroupedList(c, listStart, groups);
+    std::string having;
+    if (AcceptWord("having")) having = " HAVING " + Expression().sql;
+    if (dialect_ == Dialect::Postgres) {
+      c.sql = PostgresCore(c, distinct, rest, groups) + having;
+      c.tail += having;
+    } else {
+      c.sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + Rendered(c.items) + rest;
+      for (size_t i = 0; i < groups.size(); ++i) c.sql += (i ? ", " : " GROUP BY ") + Sorted(groups[i]);
+      c.sql += having;
+    }
+    frames_.pop_back();
     return c;
   }
 
@@ -592,32 +688,155 @@ class Parser {
     return Collated(e);
   }
 
-  std::string SelectList() {
+  static std::string Rendered(const std::vector<SelectItem>& items) {
     std::string out;
-    bool first = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const SelectItem& item = items[i];
+      out += i ? ", " : "";
+      out += item.star.empty() ? item.expr.sql + (item.alias.empty() ? "" : " AS " + item.alias) : item.star;
+    }
+    return out;
+  }
+
+  // The statement's own result columns keep the names as it spells them (PostgreSQL would
+  // lower a bare name); inside a statement the lowered names are the ones referred to.
+  void NamedAsWritten(Core& c) {
+    for (SelectItem& item : c.shown) {
+      if (!item.star.empty()) continue;
+      if (!item.rawAlias.empty()) item.alias = QuoteName(item.rawAlias);
+      else if (item.expr.column) item.alias = QuoteName(item.expr.name);
+    }
+    c.sql = c.head + Rendered(c.shown) + c.tail;
+  }
+
+  // ---- texts grouped and ordered on PostgreSQL ----
+  // No collation there is blind to trailing blanks, so texts group by their folded form
+  // (kv_fold) and sort by a key of it (kv_order) that puts the Polish letters where the host
+  // database does. A grouped column is shown through min(), which picks one of the spellings
+  // of its group, as the host database does; a date column stays as it is, so that it still
+  // prints as a date. A DISTINCT over plain values groups the same way.
+  std::string PostgresCore(Core& c, bool distinct, const std::string& rest, std::vector<Expr> groups) {
+    bool anyStar = false, anyAggregate = false;
+    for (const SelectItem& item : c.items) {
+      anyStar |= !item.star.empty();
+      anyAggregate |= item.aggregate;
+    }
+    if (distinct && groups.empty() && !anyStar && !anyAggregate) {
+      for (const SelectItem& item : c.items) groups.push_back(item.expr);
+      distinct = false;
+    }
+    c.plainDistinct = distinct;
+    std::vector<std::string> keys;
+    auto addKey = [&keys](const std::string& key) {
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    for (const Expr& g : groups) addKey(GroupKey(g));
+    std::vector<SelectItem> shown = c.items;
+    if (!groups.empty()) {
+      for (SelectItem& item : shown) {
+        if (!item.star.empty() || item.aggregate || IsNumeric(item.expr.type) || item.expr.type == Ty::Null) continue;
+        if (IsDateColumn(item.expr)) {
+          addKey(item.expr.sql);
+          continue;
+        }
+        const bool grouped = std::any_of(groups.begin(), groups.end(), [&](const Expr& g) { return g.sql == item.expr.sql; });
+        if (!item.expr.column && !grouped) continue;
+        if (item.alias.empty() && item.expr.column) item.alias = PostgresName(item.expr.name);
+        if (item.expr.sql.rfind("min(", 0) != 0 || !item.expr.column) item.expr.sql = "min(" + item.expr.sql + ")";
+      }
+    }
+    c.head = std::string("SELECT ") + (distinct ? "DISTINCT " : "");
+    c.tail = rest;
+    for (size_t i = 0; i < keys.size(); ++i) c.tail += (i ? ", " : " GROUP BY ") + keys[i];
+    c.shown = shown;
+    return c.head + Rendered(shown) + c.tail;
+  }
+
+  // A grouped text column stands in the select list through min() wherever it is not inside an
+  // aggregate already (case when x is null then sum(y) end): the list is read again knowing them.
+  void RereadGroupedList(Core& c, size_t listStart, const std::vector<Expr>& groups) {
+    std::vector<std::string> grouped;
+    for (const Expr& g : groups)
+      if (g.column && GroupKey(g) != g.sql) grouped.push_back(g.sql);
+    if (grouped.empty()) return;
+    const size_t end = pos_;
+    pos_ = listStart;
+    groupedColumns_ = &grouped;
+    c.items = SelectList();
+    groupedColumns_ = nullptr;
+    pos_ = end;
+  }
+
+  std::string GroupKey(const Expr& g) const {
+    if (IsNumeric(g.type) || g.type == Ty::Null || IsDateColumn(g)) return g.sql;
+    return "kv_fold(" + g.sql + ")";
+  }
+
+  // The key of one ORDER BY term: a name of the select list stands for its expression (PostgreSQL
+  // knows an output name only as a bare term); over a compound, the output column by its name.
+  std::string PostgresOrderKey(Expr key, const std::vector<Core>& cores) const {
+    if (IsNumeric(key.type) || key.type == Ty::Null) return key.sql;
+    if (cores.size() > 1) {
+      if (key.column) key.sql = PostgresName(key.name);
+    } else if (cores[0].plainDistinct) {
+      return key.sql;
+    } else if (key.column && key.qualifier.empty()) {
+      for (const SelectItem& item : cores[0].items)
+        if (!item.rawAlias.empty() && EqualsNoCase(item.rawAlias, key.name)) {
+          if (IsNumeric(item.expr.type) || item.expr.type == Ty::Null) return item.expr.sql;
+          key = item.expr;
+          break;
+        }
+    }
+    return "kv_order(kv_fold(" + key.sql + "))";
+  }
+
+  // Whether the expression is a column of a table of the current select that holds dates.
+  bool IsDateColumn(const Expr& e) const {
+    if (!e.column || !schema_ || frames_.empty()) return false;
+    for (const FromTable& t : frames_.back()) {
+      if (t.table.empty()) continue;
+      if (!e.qualifier.empty() && !EqualsNoCase(e.qualifier, t.alias) && !EqualsNoCase(e.qualifier, t.table)) continue;
+      if (schema_->IsDateColumn(t.table, e.name)) return true;
+    }
+    return false;
+  }
+
+  std::string SubqueryAlias() { return dialect_ == Dialect::Postgres ? " kv_q" + std::to_string(++subqueries_) : ""; }
+
+  std::vector<SelectItem> SelectList() {
+    std::vector<SelectItem> items;
     do {
-      if (!first) out += ", ";
-      first = false;
+      SelectItem item;
       if (AcceptSym("*")) {
-        out += "*";
+        item.star = "*";
+        items.push_back(std::move(item));
         continue;
       }
       if (IsNameToken() && IsSym(".", 1) && IsSym("*", 2)) {
-        out += Name() + ".*";
+        item.star = Name() + ".*";
         pos_ += 2;
+        items.push_back(std::move(item));
         continue;
       }
+      const int aggregatesBefore = aggregates_;
       // "alias = expr" is the host's other way to name a column.
       if (IsNameToken() && IsSym("=", 1) && !IsSym("=", 2)) {
-        std::string alias = Name();
+        item.rawAlias = Peek().text;
+        item.alias = Name();
         ++pos_;
-        out += Expression().sql + " AS " + alias;
-        continue;
+        item.expr = Expression();
+      } else {
+        item.expr = Expression();
+        if (auto alias = Alias()) {
+          item.alias = *alias;
+          item.rawAlias = t_[pos_ - 1].text;
+        }
       }
-      out += Expression().sql;
-      if (auto alias = Alias()) out += " AS " + *alias;
+      item.aggregate = aggregates_ != aggregatesBefore;
+      items.push_back(std::move(item));
     } while (AcceptSym(","));
-    return out;
+    return items;
   }
 
   std::optional<std::string> Alias() {
@@ -681,6 +900,7 @@ class Parser {
 
   std::string TableRef() {
     std::string out;
+    FromTable from;
     if (AcceptSym("(")) {
       Nesting guard(depth_);
       if (IsWord("select") || IsWord("with") || (IsSym("(") && StartsSelect())) {
@@ -690,16 +910,24 @@ class Parser {
       }
       ExpectSym(")");
     } else {
-      out = DottedName(true);
+      out = DottedName(true, &from.table);
+      from.alias = from.table;
       if (IsSym("(") && !IsHintList(0)) {  // a table-valued function
+        from.table.clear();
         ++pos_;
         out += "(" + (IsSym(")") ? std::string() : ExpressionList()) + ")";
         ExpectSym(")");
       }
     }
     SkipHints();
-    if (auto alias = TableAlias()) out += " " + *alias;
+    if (auto alias = TableAlias()) {
+      out += " " + *alias;
+      from.alias = t_[pos_ - 1].text;
+    } else if (out.front() == '(' && dialect_ == Dialect::Postgres) {
+      out += SubqueryAlias();  // PostgreSQL wants every derived table named
+    }
     SkipHints();
+    if (!frames_.empty()) frames_.back().push_back(from);
     return out;
   }
 
@@ -848,10 +1076,11 @@ class Parser {
     if (AcceptWord("in")) return In(l, negated);
     if (AcceptWord("like")) {
       Expr pattern = Additive();
-      std::string sql = dialect_ == Dialect::Postgres
-                            ? Folded(l, pattern) + (negated ? " NOT LIKE " : " LIKE ") + Folded(pattern, l)
-                            : Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
-      if (AcceptWord("escape")) sql += " ESCAPE " + Wrap(Additive());
+      std::optional<Expr> escape;
+      if (AcceptWord("escape")) escape = Additive();
+      if (dialect_ == Dialect::Postgres) return PostgresLike(l, pattern, escape, negated);
+      std::string sql = Wrap(l) + (negated ? " NOT LIKE " : " LIKE ") + Wrap(pattern);
+      if (escape) sql += " ESCAPE " + Wrap(*escape);
       return Make(sql, Ty::Number, kCompare);
     }
     if (AcceptWord("is")) {
@@ -860,6 +1089,19 @@ class Parser {
       return Make(Wrap(l) + (isNot ? " IS NOT NULL" : " IS NULL"), Ty::Number, kCompare);
     }
     return l;
+  }
+
+  // PostgreSQL's LIKE knows no sets of characters: the host's pattern becomes a regular
+  // expression, here for a written pattern, on the server (kv_like) for one known only then.
+  Expr PostgresLike(const Expr& text, const Expr& pattern, const std::optional<Expr>& escape, bool negated) {
+    const std::string no = negated ? "NOT " : "";
+    std::optional<std::vector<char32_t>> escapeChar;
+    if (escape && escape->textLiteral) escapeChar = CodePoints(escape->literal);
+    if (pattern.textLiteral && (!escape || (escapeChar && escapeChar->size() == 1)))
+      return Make(no + "kv_like_match(" + text.sql + ", " + SqlText(LikeRegex(pattern.literal, escapeChar ? (*escapeChar)[0] : 0)) + ")",
+                  Ty::Number, negated ? kNot : kPrimary);
+    return Make(no + "kv_like(" + text.sql + ", " + pattern.sql + (escape ? ", " + escape->sql : "") + ")", Ty::Number,
+                negated ? kNot : kPrimary);
   }
 
   // A text literal compared with a date or a number: the host database converts the text to
@@ -1006,7 +1248,11 @@ class Parser {
       std::string op = Peek().text;
       ++pos_;
       Expr r = Unary();
-      l = Make(Wrap(l) + " " + op + " " + Wrap(r), Ty::Number, kMultiplicative);
+      // A division by zero gives NULL, as on the embedded database, rather than failing the
+      // whole statement on the server.
+      const bool zeroMayDivide = op != "*" && dialect_ == Dialect::Postgres && !(r.type == Ty::Number && r.prec == kPrimary &&
+                                                                                 std::strtod(r.sql.c_str(), nullptr) != 0);
+      l = Make(Wrap(l) + " " + op + " " + (zeroMayDivide ? "NULLIF(" + r.sql + ", 0)" : Wrap(r)), Ty::Number, kMultiplicative);
     }
     return l;
   }
@@ -1103,8 +1349,14 @@ class Parser {
       pos_ += k;
       return Function();
     }
-    Expr e = Make(DottedName(false), Ty::Unknown, kPrimary);
+    std::string name, qualifier;
+    Expr e = Make(DottedName(false, &name, &qualifier), Ty::Unknown, kPrimary);
     e.column = true;
+    e.name = name;
+    e.qualifier = qualifier;
+    if (groupedColumns_ && inAggregate_ == 0 &&
+        std::find(groupedColumns_->begin(), groupedColumns_->end(), e.sql) != groupedColumns_->end())
+      e.sql = "min(" + e.sql + ")";
     return e;
   }
 
@@ -1239,9 +1491,13 @@ class Parser {
     } else if (!IsSym(")")) {
       if (AcceptWord("distinct")) distinct = "DISTINCT ";
       else AcceptWord("all");
+      const bool aggregate =
+          name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max" || name == "group_concat";
+      inAggregate_ += aggregate;
       do {
         args.push_back(Expression());
       } while (AcceptSym(","));
+      inAggregate_ -= aggregate;
     }
     ExpectSym(")");
     if (IsWord("over")) throw ParseError("Window functions are not supported.");
@@ -1271,8 +1527,20 @@ class Parser {
       return Make(std::string(Spelled("isnull")) + "(" + Joined(args) + ")", Common(args), kPrimary);
     }
     if (name == "coalesce") return Make("coalesce(" + Joined(args) + ")", Common(args), kPrimary);
-    if (name == "min" || name == "max")
-      return Make(name + "(" + distinct + Joined(args) + ")", args.size() == 1 ? args[0].type : Ty::Unknown, kPrimary);
+    if (name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max") ++aggregates_;
+    const bool text = args.size() == 1 && !IsNumeric(args[0].type) && args[0].type != Ty::Null && args[0].sql != "*";
+    if (name == "min" || name == "max") {
+      // On PostgreSQL the least and greatest text as the host orders texts.
+      const std::string called = dialect_ == Dialect::Postgres && text ? "kv_" + name : name;
+      return Make(called + "(" + distinct + Joined(args) + ")", args.size() == 1 ? args[0].type : Ty::Unknown, kPrimary);
+    }
+    if (name == "group_concat" && dialect_ == Dialect::Postgres && (args.size() == 1 || args.size() == 2)) {
+      ++aggregates_;
+      return Make("string_agg(" + distinct + args[0].sql + ", " + (args.size() == 2 ? args[1].sql : "','") + ")", Ty::Text,
+                  kPrimary);
+    }
+    if (name == "count" && !distinct.empty() && text && dialect_ == Dialect::Postgres)
+      return Make("count(DISTINCT kv_fold(" + args[0].sql + "))", Ty::Number, kPrimary);
     if (name == "iif") {
       if (args.size() != 3) throw ParseError("The iif function requires 3 arguments.");
       return Make("CASE WHEN " + args[0].sql + " THEN " + args[1].sql + " ELSE " + args[2].sql + " END",
@@ -1294,6 +1562,12 @@ class Parser {
   Dialect dialect_;
   size_t pos_ = 0;
   int depth_ = 0;
+  int aggregates_ = 0;   // aggregate calls read so far
+  int inAggregate_ = 0;  // aggregate calls being read
+  int selects_ = 0;      // selects being read, the statement's own the outermost
+  const std::vector<std::string>* groupedColumns_ = nullptr;  // PostgreSQL: grouped text columns shown through min()
+  int subqueries_ = 0;   // derived tables named so far
+  std::vector<std::vector<FromTable>> frames_;  // the FROM lists of the selects being read
 };
 
 }  // namespace

@@ -43,10 +43,6 @@ KV_EXPORT char32_t FoldCase(char32_t c);
 // end of the text do not count.
 class KV_EXPORT LikePattern {
  public:
-  explicit LikePattern(std::string_view pattern, char32_t escape = 0);
-  bool Matches(std::string_view text) const;
-
- private:
   struct Range { char32_t low, high; };
   struct Element {
     enum Kind { Literal, AnyOne, AnyRun, Set } kind = Literal;
@@ -54,6 +50,13 @@ class KV_EXPORT LikePattern {
     bool negated = false;
     std::vector<Range> ranges;
   };
+
+  explicit LikePattern(std::string_view pattern, char32_t escape = 0);
+  bool Matches(std::string_view text) const;
+  // The pattern as read, case-folded: for a database that matches it in its own terms.
+  const std::vector<Element>& Elements() const { return elements_; }
+
+ private:
   bool MatchOne(const Element& e, char32_t folded) const;
   bool MatchFrom(std::string_view text) const;
   std::vector<Element> elements_;

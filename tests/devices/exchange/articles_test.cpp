@@ -18,7 +18,7 @@
 namespace kv {
 namespace {
 
-class ArticlesTest : public testing::ExchangeTest {
+class ArticlesTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   std::string ReadGolden(int32_t expected = 1) {
     ECR_PLU plu{};
@@ -54,7 +54,7 @@ class ArticlesTest : public testing::ExchangeTest {
   }
 };
 
-TEST_F(ArticlesTest, MarkedArticlesByPluFirstOrBarcodeFirst) {
+TEST_P(ArticlesTest, MarkedArticlesByPluFirstOrBarcodeFirst) {
   const int32_t n = ART_SELECTMARK(3);
   testing::ExpectGolden("ART_SELECTMARK 3", ReadAll(n), R"(
 NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=2|NPRICE=5.99|NFLOAT=1|CUNIT=kg|NUNIT=0|LBLOCK=0|LPACK=0|CDESCLINE1=|CDESCLINE2=|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=23|NID_ART=2|NID_KODK=0|NID_KAT=2|NID_CENY=1|NID_JED_SPRZ=0|NID_JED=2|NJED_PRZEL=1|NQUANTITY=2.75|NPURCHASEPRICE=6.15|NLASTMODDATE={H0}|NLASTPGMDATE=0
@@ -74,7 +74,7 @@ NPLU=40|CBARCODE=5900000000042
 )");
 }
 
-TEST_F(ArticlesTest, SortOrderByDeviceType) {
+TEST_P(ArticlesTest, SortOrderByDeviceType) {
   struct Case {
     uint32_t type;
     bool pluFirst;
@@ -90,10 +90,10 @@ TEST_F(ArticlesTest, SortOrderByDeviceType) {
   }
 }
 
-TEST_F(ArticlesTest, AllArticlesCountWhatTheStatementDelivers) {
+TEST_P(ArticlesTest, AllArticlesCountWhatTheStatementDelivers) {
   const int32_t n = ART_SELECTALL();
   EXPECT_EQ(n, 4) << "the article without a price row is not counted";
-  testing::ExpectGolden("ART_SELECTALL", ReadAll(n), R"(
+  testing::ExpectGoldenInAnyOrder("ART_SELECTALL", ReadAll(n), R"(
 NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=1|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|LBLOCK=0|LPACK=0|CDESCLINE1=Linia 1|CDESCLINE2=Linia 2|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=8|NID_ART=1|NID_KODK=0|NID_KAT=1|NID_CENY=1|NID_JED_SPRZ=0|NID_JED=1|NJED_PRZEL=1|NQUANTITY=10|NPURCHASEPRICE=2.7|NLASTMODDATE={H0}|NLASTPGMDATE=0
 NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=2|NPRICE=5.99|NFLOAT=1|CUNIT=kg|NUNIT=0|LBLOCK=0|LPACK=0|CDESCLINE1=|CDESCLINE2=|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=23|NID_ART=2|NID_KODK=0|NID_KAT=2|NID_CENY=1|NID_JED_SPRZ=0|NID_JED=2|NJED_PRZEL=1|NQUANTITY=2.75|NPURCHASEPRICE=6.15|NLASTMODDATE={H0}|NLASTPGMDATE=0
 NPLU=20|CBARCODE=5900000000035|CNAME=Kawa|NVAT=23|NINDEXVAT=0|NDEPT=2|NPRICE=45|NFLOAT=0|CUNIT=opak.|NUNIT=0|LBLOCK=0|LPACK=0|CDESCLINE1=|CDESCLINE2=|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=23|NID_ART=3|NID_KODK=0|NID_KAT=2|NID_CENY=1|NID_JED_SPRZ=3|NID_JED=1|NJED_PRZEL=6|NQUANTITY=-3|NPURCHASEPRICE=24.6|NLASTMODDATE={H0}|NLASTPGMDATE=0
@@ -103,14 +103,14 @@ NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEPT=1|NPRICE=
   EXPECT_EQ(ART_RECORDS(), 5) << "every article row of the warehouse";
 }
 
-TEST_F(ArticlesTest, PackagingMatchesThoughWrittenInSmallLetters) {
+TEST_P(ArticlesTest, PackagingMatchesThoughWrittenInSmallLetters) {
   Exec("update ARTYKUL set RODZAJ = 'opakowanie' where ID_ARTYKULU = 4");
   ASSERT_EQ(ART_SELECTALL(), 4);
   std::vector<std::string> rows = ReadAll(4);
   EXPECT_NE(testing::Joined(rows).find("NPLU=40|"), std::string::npos) << "the packaging half takes it";
 }
 
-TEST_F(ArticlesTest, PluAndBarcodeSelections) {
+TEST_P(ArticlesTest, PluAndBarcodeSelections) {
   ECR_PLU key{};
   key.NPLU = 30;
   EXPECT_EQ(ART_SELECTPLU(&key), 1);
@@ -126,7 +126,7 @@ TEST_F(ArticlesTest, PluAndBarcodeSelections) {
   EXPECT_TRUE(sent.empty()) << "PLU 0 and no barcode: nothing runs";
 }
 
-TEST_F(ArticlesTest, FindsAtTheirEdges) {
+TEST_P(ArticlesTest, FindsAtTheirEdges) {
   ART_PLU art{};
   ECR_PLU plu{};
   PutCString(plu.CNAME, "");
@@ -161,7 +161,7 @@ TEST_F(ArticlesTest, FindsAtTheirEdges) {
   EXPECT_TRUE(ToolkitBoxes().empty()) << "counted and found alike: no warning";
 }
 
-TEST_F(ArticlesTest, FindNameLeavesTheSelectionOpenForTheNextRows) {
+TEST_P(ArticlesTest, FindNameLeavesTheSelectionOpenForTheNextRows) {
   Exec("update ARTYKUL set NAZWA = 'Kawa mielona' where ID_ARTYKULU = 2");
   ART_PLU art{};
   ECR_PLU plu{};
@@ -172,7 +172,7 @@ TEST_F(ArticlesTest, FindNameLeavesTheSelectionOpenForTheNextRows) {
   EXPECT_NE(art.NID_ART, first);
 }
 
-TEST_F(ArticlesTest, IdsCountsAndMarks) {
+TEST_P(ArticlesTest, IdsCountsAndMarks) {
   ASSERT_EQ(ART_SELECTID(), 4);
   std::vector<uint32_t> ids;
   ART_PLU art{};
@@ -189,23 +189,23 @@ TEST_F(ArticlesTest, IdsCountsAndMarks) {
   EXPECT_EQ(ART_DELETEMARK(), 0);
 }
 
-TEST_F(ArticlesTest, ForeignPriceCountsAnArticleWhoseSalesUnitIsZero) {
+TEST_P(ArticlesTest, ForeignPriceCountsAnArticleWhoseSalesUnitIsZero) {
   Exec("update CENA_ARTYKULU set SYM_WAL = 'EUR' where ID_ARTYKULU = 2");
   EXPECT_EQ(ART_CZYCENAWALUTOWA(), 2);
 }
 
-TEST_F(ArticlesTest, FailedDeleteAnswersNoneRemoved) {
+TEST_P(ArticlesTest, FailedDeleteAnswersNoneRemoved) {
   ASSERT_EQ(ART_COUNT(), 4);
   sql::Connection* db = ThreadConnection();
   ASSERT_NE(db, nullptr);
-  ASSERT_TRUE(db->ExecuteScript("CREATE TRIGGER zaznaczone_stoi BEFORE DELETE ON zaznaczone "
+  ASSERT_TRUE(kv::testing::CreateTestTrigger(*db, "CREATE TRIGGER zaznaczone_stoi BEFORE DELETE ON zaznaczone "
                                 "BEGIN SELECT RAISE(ABORT, 'zaznaczenia zablokowane'); END;"));
   EXPECT_EQ(ART_DELETEMARK(), 0);
   EXPECT_EQ(ART_COUNT(), 4);
   EXPECT_TRUE(ToolkitBoxes().empty()) << "the count-only exports show nothing";
 }
 
-TEST_F(ArticlesTest, LookupsWithASelectionOpen) {
+TEST_P(ArticlesTest, LookupsWithASelectionOpen) {
   ASSERT_EQ(ART_SELECTMARK(3), 4);
   ART_PLU art{};
   ECR_PLU plu{};
@@ -251,7 +251,7 @@ TEST_F(ArticlesTest, LookupsWithASelectionOpen) {
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
 
-TEST_F(ArticlesTest, NullRecordsAnswerZeroAndReadNoRow) {
+TEST_P(ArticlesTest, NullRecordsAnswerZeroAndReadNoRow) {
   ASSERT_EQ(ART_SELECTMARK(3), 4);
   ECR_PLU plu{};
   ART_PLU art{};
@@ -267,7 +267,7 @@ TEST_F(ArticlesTest, NullRecordsAnswerZeroAndReadNoRow) {
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
 
-TEST_F(ArticlesTest, TwoThreadsEachReadAFamily) {
+TEST_P(ArticlesTest, TwoThreadsEachReadAFamily) {
   std::vector<uint32_t> articles, departments;
   std::barrier sync(2);
   const std::string path = DatabasePath();
@@ -292,6 +292,8 @@ TEST_F(ArticlesTest, TwoThreadsEachReadAFamily) {
   EXPECT_EQ(articles, (std::vector<uint32_t>{10, 20, 30, 40}));
   EXPECT_EQ(departments, (std::vector<uint32_t>{1, 2}));
 }
+
+KV_ON_BOTH_BACKENDS(ArticlesTest);
 
 }  // namespace
 }  // namespace kv

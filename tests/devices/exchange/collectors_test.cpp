@@ -18,7 +18,7 @@
 namespace kv {
 namespace {
 
-class CollectorsTest : public testing::ExchangeTest {
+class CollectorsTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
@@ -126,7 +126,7 @@ class CollectorsTest : public testing::ExchangeTest {
   std::function<std::string(const ECR_PLU&, const ART_PLU&)> golden_;
 };
 
-TEST_F(CollectorsTest, MarkedArticlesOneRowPerBarcode) {
+TEST_P(CollectorsTest, MarkedArticlesOneRowPerBarcode) {
   testing::ExpectGolden("DCOLL_SELECTMARK", MarkRows(), R"(
 NPLU=10|CBARCODE=2000000000017|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=2|NPRICE=7.99|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|NTARA=1|CDESCLINE1=|CDESCLINE2=|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=23|NID_ART=2|NID_KODK=0|NID_KAT=2|NID_CENY=1|NID_JED_SPRZ=0|NID_JED=2|NJED_PRZEL=1|NQUANTITY=2.75|NPURCHASEPRICE=6.15
 NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=1|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|NTARA=1|CDESCLINE1=Linia 1|CDESCLINE2=Linia 2|CDESCLINE3=|CDESCLINE4=|CDESCLINE5=|CDESCLINE6=|CDESCLINE7=|CDESCLINE8=|CVAT_SPRZ=8|NID_ART=1|NID_KODK=0|NID_KAT=1|NID_CENY=1|NID_JED_SPRZ=0|NID_JED=1|NJED_PRZEL=1|NQUANTITY=10|NPURCHASEPRICE=2.7
@@ -138,7 +138,7 @@ NPLU=20|CBARCODE=5900000000103|CNAME=Kawa|NVAT=23|NINDEXVAT=0|NDEPT=2|NPRICE=10|
 )");
 }
 
-TEST_F(CollectorsTest, CardsAsLabelRowsOnePerBarcode) {
+TEST_P(CollectorsTest, CardsAsLabelRowsOnePerBarcode) {
   testing::ExpectGolden("DCOLL_SELECTFROMKART", CardRows(), R"(
 count=1|NPLU=10|CBARCODE=2000000000017|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=7.99|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=31.96/kg|CNR_SERII=|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=6.15
 count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=7.99|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=31.96/kg|CNR_SERII=|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=6.15
@@ -146,7 +146,7 @@ count=1|NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEPT=0
 )");
 }
 
-TEST_F(CollectorsTest, OrderPositionsOfTheWarehouse) {
+TEST_P(CollectorsTest, OrderPositionsOfTheWarehouse) {
   OrderOfTwoWarehouses();
   testing::ExpectGolden("DCOLL_SELECTFROMORDER", CollectorRows(DCOLL_SELECTFROMORDER), R"(
 quantity=2|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=7.5|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=1|CBINDPLU=2000000000017|LBLOCK=0|LPACK=0|NTARA=2.5|CDATE=|CNAZWAORG=|CNAZWA2=ZAM/1|CPRICE_UNIT=31.96/kg|CNR_SERII=|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=2.5|NPURCHASEPRICE=6.15
@@ -155,7 +155,7 @@ quantity=3|NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=0
 )");
 }
 
-TEST_F(CollectorsTest, WarehouseDocumentPositionsWithCopyCodesAndBestBefore) {
+TEST_P(CollectorsTest, WarehouseDocumentPositionsWithCopyCodesAndBestBefore) {
   testing::ExpectGolden("DCOLL_SELECTFROMDOCM", CollectorRows(DCOLL_SELECTFROMDOCM), R"(
 quantity=3|NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=0|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|NTARA=3|CDATE=|CNAZWAORG=|CNAZWA2=WZ/1|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=8|CINDEKS_KAT=PIE-1|CINDEKS_HAN=H-1|CKOD_EGZ=|NID_ART=1|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=3|NPURCHASEPRICE=2.7
 quantity=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=7.99|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=1|CBINDPLU=2000000000017|LBLOCK=0|LPACK=0|NTARA=1|CDATE={D+12}|CNAZWAORG=|CNAZWA2=WZ/1|CPRICE_UNIT=31.96/kg|CNR_SERII=M-7|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=EGZ-1|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=6.15
@@ -163,7 +163,7 @@ quantity=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT
 )");
 }
 
-TEST_F(CollectorsTest, SalesDocumentPositionsOfEveryWarehouse) {
+TEST_P(CollectorsTest, SalesDocumentPositionsOfEveryWarehouse) {
   SalesDocument();
   testing::ExpectGolden("DCOLL_SELECTFROMDOCH", CollectorRows(DCOLL_SELECTFROMDOCH), R"(
 quantity=3|NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=0|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|NTARA=3|CDATE=|CNAZWAORG=|CNAZWA2=PA/1|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=8|CINDEKS_KAT=PIE-1|CINDEKS_HAN=H-1|CKOD_EGZ=|NID_ART=1|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=3|NPURCHASEPRICE=2.7
@@ -173,7 +173,7 @@ quantity=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT
 )");
 }
 
-TEST_F(CollectorsTest, ProductionComponentsWithoutPriceOrUnit) {
+TEST_P(CollectorsTest, ProductionComponentsWithoutPriceOrUnit) {
   Production();
   testing::ExpectGolden("DCOLL_SELECTFROMPROD", CollectorRows(DCOLL_SELECTFROMPROD), R"(
 quantity=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=0|NFLOAT=1|CUNIT=|NUNIT=0|NBASEQ=1|CBINDPLU=2000000000017|LBLOCK=0|LPACK=0|NTARA=1.5|CDATE=|CNAZWAORG=|CNAZWA2=ZP/1|CPRICE_UNIT=31.96/kg|CNR_SERII=|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1.5|NPURCHASEPRICE=6.15
@@ -181,7 +181,7 @@ quantity=1|NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEP
 )");
 }
 
-TEST_F(CollectorsTest, PackageCartonAndPalletBarcodes) {
+TEST_P(CollectorsTest, PackageCartonAndPalletBarcodes) {
   Packages();
   testing::ExpectGolden("XXDCOLL_SELECTFROMKART", CollectorRows(XXDCOLL_SELECTFROMKART), R"(
 quantity=10|NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=0|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|NTARA=10|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=8|CINDEKS_KAT=PIE-1|CINDEKS_HAN=|CKOD_EGZ=|NID_ART=1|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=10|NPURCHASEPRICE=0
@@ -193,7 +193,7 @@ quantity=500|NPLU=10|CBARCODE=5900000000110|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDE
 
 // A package factor of 0: the factors divided by it are NULL and show 0; the package barcode
 // still leads.
-TEST_F(CollectorsTest, AZeroPackageFactorShowsZero) {
+TEST_P(CollectorsTest, AZeroPackageFactorShowsZero) {
   Packages();
   Exec("update JEDNOSTKA set PRZELICZNIK = 0 where ID_JEDNOSTKI = 10");
   ASSERT_GT(XXDCOLL_SELECTFROMKART(), 0);
@@ -221,7 +221,7 @@ struct Quantity {
 
 // The quantity argument takes the whole part; the records keep the value. A negative value
 // counts as none.
-TEST_F(CollectorsTest, QuantitiesWholeInTheArgumentExactInTheRecords) {
+TEST_P(CollectorsTest, QuantitiesWholeInTheArgumentExactInTheRecords) {
   Exec("insert into zamowienie (ID_ZAMOWIENIA, ID_MAGAZYNU, NUMER) values (1, 1, 'ZAM/1')");
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, 202, 1, 0)");
   const Quantity cases[] = {{"two and a half", "2.5", 2, 2.5},
@@ -244,7 +244,7 @@ TEST_F(CollectorsTest, QuantitiesWholeInTheArgumentExactInTheRecords) {
   }
 }
 
-TEST_F(CollectorsTest, ANegativeStockOnACardCountsNone) {
+TEST_P(CollectorsTest, ANegativeStockOnACardCountsNone) {
   Packages();
   ASSERT_GT(XXDCOLL_SELECTFROMKART(), 0);
   for (;;) {
@@ -267,7 +267,7 @@ struct CodeLookup {
   double id;  // after the call; 99 is the value it had
 };
 
-TEST_F(CollectorsTest, ArticleIdByTheBarcodeTableOnly) {
+TEST_P(CollectorsTest, ArticleIdByTheBarcodeTableOnly) {
   Exec("insert into KOD_KRESKOWY (KOD_KRESKOWY, ID_ARTYKULU, ID_MAGAZYNU) values ('7777', 1, 1), ('7777', 3, 1), "
        "('7777', 6, 2), ('O''Neill', 2, 1)");
   const CodeLookup cases[] = {
@@ -299,7 +299,7 @@ struct Scanned {
   std::string after;  // the caller's buffer afterwards
 };
 
-TEST_F(CollectorsTest, IsArtByPluForWeightCodesElseByTheBarcodeTable) {
+TEST_P(CollectorsTest, IsArtByPluForWeightCodesElseByTheBarcodeTable) {
   Exec("insert into KOD_KRESKOWY (KOD_KRESKOWY, ID_ARTYKULU, ID_MAGAZYNU) values ('2700999005007', 3, 1), "
        "('O''Neill', 2, 1)");
   const Scanned cases[] = {
@@ -322,7 +322,7 @@ TEST_F(CollectorsTest, IsArtByPluForWeightCodesElseByTheBarcodeTable) {
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
 
-TEST_F(CollectorsTest, IsArtOnACommandCodeConsumesItAndFindsNothing) {
+TEST_P(CollectorsTest, IsArtOnACommandCodeConsumesItAndFindsNothing) {
   Toolkit().Add(tk::Script().Window("ScaleOnReadBarCode").Timer(2));
   const int beeps = Toolkit().Beeps();
   char buffer[16] = "88888880";
@@ -331,7 +331,7 @@ TEST_F(CollectorsTest, IsArtOnACommandCodeConsumesItAndFindsNothing) {
   EXPECT_EQ(std::string(buffer), "88888880");
 }
 
-TEST_F(CollectorsTest, NullArgumentsAnswerZeroAndReadNoRow) {
+TEST_P(CollectorsTest, NullArgumentsAnswerZeroAndReadNoRow) {
   ASSERT_EQ(DCOLL_SELECTMARK(), 7);
   ECR_PLU plu{};
   ART_PLU art{};
@@ -352,6 +352,8 @@ TEST_F(CollectorsTest, NullArgumentsAnswerZeroAndReadNoRow) {
   EXPECT_EQ(id, 5);
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
+
+KV_ON_BOTH_BACKENDS(CollectorsTest);
 
 }  // namespace
 }  // namespace kv

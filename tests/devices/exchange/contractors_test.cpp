@@ -26,7 +26,7 @@ namespace {
 //                (to place 2) and on sales document 2
 // Marked by user 1: contractors 1 and 3, orders 1 to 3, warehouse document 2 (the fixture's),
 // sales documents 1 and 2; user 2 marks contractor 2.
-class ContractorsTest : public testing::ExchangeTest {
+class ContractorsTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
@@ -128,14 +128,14 @@ count=0|NPLU=0|CBARCODE=5905550000024|CNAME=Hurtownia|NVAT=0|NINDEXVAT=0|NDEPT=0
 )"},
 };
 
-TEST_F(ContractorsTest, AGoldenRowPerMemberAndVariant) {
+TEST_P(ContractorsTest, AGoldenRowPerMemberAndVariant) {
   for (const Member& m : kMembers) testing::ExpectGolden(m.name, SelectRows(m.select, m.delivery), m.golden);
   EXPECT_EQ(ToolkitBoxes().size(), std::size(kMembers)) << "only the reads past the end warned";
 }
 
 // A row per contractor and distinct delivery address in the delivery variant; one per
 // contractor otherwise, whatever the flag's other value.
-TEST_F(ContractorsTest, DeliveryAddressesCountApart) {
+TEST_P(ContractorsTest, DeliveryAddressesCountApart) {
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, 202, 4, 0)");
   const struct {
     uint32_t delivery;
@@ -160,7 +160,7 @@ TEST_F(ContractorsTest, DeliveryAddressesCountApart) {
   }
 }
 
-TEST_F(ContractorsTest, NullRecordsAnswerZeroAndReadNoRow) {
+TEST_P(ContractorsTest, NullRecordsAnswerZeroAndReadNoRow) {
   ASSERT_EQ(KONT_SELECTFROMKART(0, 0), 2);
   ECR_PLU plu{};
   ART_PLU art{};
@@ -172,6 +172,8 @@ TEST_F(ContractorsTest, NullRecordsAnswerZeroAndReadNoRow) {
   EXPECT_EQ(art.NID_ART, 1u);
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
+
+KV_ON_BOTH_BACKENDS(ContractorsTest);
 
 }  // namespace
 }  // namespace kv

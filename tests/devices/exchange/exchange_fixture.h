@@ -16,6 +16,7 @@
 // delivery with series S-001 and a best-before date, and Masło with two copy codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +38,7 @@ class ExchangeTest : public DeviceDbTest {
 
   void SetUp() override {
     DeviceDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     session_.SetAnswersUnscriptedBoxes(true);
     today_ = hostdb::TodayDayNumber();
     Seed();
@@ -153,6 +155,19 @@ inline void ExpectGolden(const std::string& name, const std::vector<std::string>
   }
   if (!golden.empty() && golden.front() == '\n') golden.erase(0, 1);
   EXPECT_EQ(Joined(rows), golden) << name;
+}
+
+// The same for a statement that names no order (a union): the rows in any order.
+inline void ExpectGoldenInAnyOrder(const std::string& name, std::vector<std::string> rows, const std::string& golden) {
+  std::vector<std::string> lines;
+  for (size_t from = 0, to; from < golden.size(); from = to + 1) {
+    to = golden.find('\n', from);
+    if (to == std::string::npos) to = golden.size();
+    if (to > from) lines.push_back(golden.substr(from, to - from));
+  }
+  std::sort(rows.begin(), rows.end());
+  std::sort(lines.begin(), lines.end());
+  ExpectGolden(name, rows, Joined(lines));
 }
 
 }  // namespace kv::testing

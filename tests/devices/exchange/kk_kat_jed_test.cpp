@@ -14,7 +14,7 @@
 namespace kv {
 namespace {
 
-class KkKatJedTest : public testing::ExchangeTest {
+class KkKatJedTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   std::vector<std::string> Barcodes(uint32_t type) {
     const int32_t n = KK_SELECTMARK(type);
@@ -35,7 +35,7 @@ class KkKatJedTest : public testing::ExchangeTest {
   }
 };
 
-TEST_F(KkKatJedTest, VariantByDeviceType) {
+TEST_P(KkKatJedTest, VariantByDeviceType) {
   struct Case {
     uint32_t type;
     exchange::BarcodeVariant variant;
@@ -46,7 +46,7 @@ TEST_F(KkKatJedTest, VariantByDeviceType) {
     EXPECT_EQ(exchange::BarcodeVariantOf(c.type), c.variant) << c.type;
 }
 
-TEST_F(KkKatJedTest, EveryBarcodeRowTheMainOneFirst) {
+TEST_P(KkKatJedTest, EveryBarcodeRowTheMainOneFirst) {
   testing::ExpectGolden("KK_SELECTMARK 61", Barcodes(61), R"(
 NPLU=10|CBARCODE=5900000000028|CNAME=Masło|CBINDPLU=0|NID_ART=2|NID_KODK=0
 NPLU=10|CBARCODE=2000000000017|CNAME=Masło|CBINDPLU=1|NID_ART=2|NID_KODK=0
@@ -58,7 +58,7 @@ NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|CBINDPLU=0|NID_ART=4|NID_KODK=0
 )");
 }
 
-TEST_F(KkKatJedTest, PairsOfMainAndAdditionalBarcodes) {
+TEST_P(KkKatJedTest, PairsOfMainAndAdditionalBarcodes) {
   testing::ExpectGolden("KK_SELECTMARK 60", Barcodes(60), R"(
 NPLU=10|CBARCODE=5900000000028|CNAME=Masło|CBINDPLU=2000000000017|NID_ART=2|NID_KODK=0
 NPLU=20|CBARCODE=5900000000035|CNAME=Kawa|CBINDPLU=5900000000097|NID_ART=3|NID_KODK=0
@@ -66,7 +66,7 @@ NPLU=20|CBARCODE=5900000000035|CNAME=Kawa|CBINDPLU=5900000000103|NID_ART=3|NID_K
 )");
 }
 
-TEST_F(KkKatJedTest, AdditionalBarcodesCarryNoStaleSecondColumn) {
+TEST_P(KkKatJedTest, AdditionalBarcodesCarryNoStaleSecondColumn) {
   // A wider statement read just before leaves its fifth column in the result buffer.
   ASSERT_EQ(KK_SELECTMARK(61), 7);
   ECR_PLU plu{};
@@ -80,7 +80,7 @@ NPLU=20|CBARCODE=5900000000103|CNAME=Kawa|CBINDPLU=|NID_ART=3|NID_KODK=0
   EXPECT_EQ(Barcodes(71).size(), Barcodes(7).size()) << "pairs and additional barcodes count alike";
 }
 
-TEST_F(KkKatJedTest, DepartmentsAndUnits) {
+TEST_P(KkKatJedTest, DepartmentsAndUnits) {
   auto departments = [](int32_t n) {
     std::vector<std::string> rows;
     for (int32_t i = 0; i < n; ++i) {
@@ -120,7 +120,7 @@ NDEPT=2|CNAME=Nabiał i kawa|NVAT=23
 )");
 }
 
-TEST_F(KkKatJedTest, ArticleDepartmentFoundAndMissing) {
+TEST_P(KkKatJedTest, ArticleDepartmentFoundAndMissing) {
   struct Case {
     uint32_t category;
     uint32_t dept;
@@ -142,6 +142,8 @@ TEST_F(KkKatJedTest, ArticleDepartmentFoundAndMissing) {
   }
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
+
+KV_ON_BOTH_BACKENDS(KkKatJedTest);
 
 }  // namespace
 }  // namespace kv

@@ -21,7 +21,7 @@ struct LabelRead {
   uint32_t count = 0;
 };
 
-class LabelsTest : public testing::ExchangeTest {
+class LabelsTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   // Reads n rows: their goldens with the label count in front.
   std::vector<std::string> ReadRows(int32_t n) {
@@ -55,7 +55,7 @@ class LabelsTest : public testing::ExchangeTest {
   }
 };
 
-TEST_F(LabelsTest, MarkedArticlesOneRowPerArticleWithTheMarksQuantity) {
+TEST_P(LabelsTest, MarkedArticlesOneRowPerArticleWithTheMarksQuantity) {
   SetLabelPerBarcode("Nie");
   testing::ExpectGolden("XART_SELECTMARK Nie", SelectRows(XART_SELECTMARK), R"(
 count=1|NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEPT=0|NPRICE=0.5|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=1|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=NP|CINDEKS_KAT=OPK-1|CINDEKS_HAN=|CKOD_EGZ=|NID_ART=4|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=0.5
@@ -65,7 +65,7 @@ count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, MarkedArticlesPerBarcodeWhenTheSettingSaysTak) {
+TEST_P(LabelsTest, MarkedArticlesPerBarcodeWhenTheSettingSaysTak) {
   SetLabelPerBarcode("Tak");
   testing::ExpectGolden("XART_SELECTMARK Tak", SelectRows(XART_SELECTMARK), R"(
 count=1|NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEPT=0|NPRICE=0.5|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=1|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=NP|CINDEKS_KAT=OPK-1|CINDEKS_HAN=|CKOD_EGZ=|NID_ART=4|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=0.5
@@ -78,7 +78,7 @@ count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, CardsGiveTheStockAsTheLabelCount) {
+TEST_P(LabelsTest, CardsGiveTheStockAsTheLabelCount) {
   SetLabelPerBarcode("Nie");
   testing::ExpectGolden("XART_SELECTFROMKART Nie", SelectRows(XART_SELECTFROMKART), R"(
 count=5|NPLU=40|CBARCODE=5900000000042|CNAME=Butelka|NVAT=-2|NINDEXVAT=0|NDEPT=0|NPRICE=0.5|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=1|CDATE=|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=|CNR_SERII=|CVAT_SPRZ=NP|CINDEKS_KAT=OPK-1|CINDEKS_HAN=|CKOD_EGZ=|NID_ART=4|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=5|NPURCHASEPRICE=0.5
@@ -92,7 +92,7 @@ count=2|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, OrderPositionsInTheirUnitAndPrice) {
+TEST_P(LabelsTest, OrderPositionsInTheirUnitAndPrice) {
   Exec("insert into zamowienie (ID_ZAMOWIENIA, ID_MAGAZYNU, NUMER) values (1, 1, 'ZAM/1')");
   Exec("insert into pozycja_zamowienia (ID_ZAMOWIENIA, ID_ARTYKULU, JEDNOSTKA, ZAMOWIONO, PRZELICZNIK, CENA_BRUTTO) "
        "values (1, 3, 'opak.', 70, 6, 60), (1, 4, 'szt.', 3, 1, 0.5)");
@@ -103,7 +103,7 @@ count=11|NPLU=20|CBARCODE=5900000000035|CNAME=Kawa|NVAT=23|NINDEXVAT=0|NDEPT=0|N
 )");
 }
 
-TEST_F(LabelsTest, WarehouseDocumentPositionsWithSeriesDatesAndCopyCodes) {
+TEST_P(LabelsTest, WarehouseDocumentPositionsWithSeriesDatesAndCopyCodes) {
   testing::ExpectGolden("XART_SELECTFROMDOCM", SelectRows(XART_SELECTFROMDOCM), R"(
 count=3|NPLU=30|CBARCODE=5900000000011|CNAME=Chleb|NVAT=8|NINDEXVAT=0|NDEPT=0|NPRICE=4.2|NFLOAT=0|CUNIT=szt.|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|CDATE={D+30}|CNAZWAORG=Chleb żytni razowy|CNAZWA2=żytni|CPRICE_UNIT=|CNR_SERII=S-001|CVAT_SPRZ=8|CINDEKS_KAT=PIE-1|CINDEKS_HAN=H-1|CKOD_EGZ=|NID_ART=1|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=3|NPURCHASEPRICE=3.89
 count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|NPRICE=7.99|NFLOAT=1|CUNIT=kg|NUNIT=0|NBASEQ=0|CBINDPLU=|LBLOCK=0|LPACK=0|CDATE={D+12}|CNAZWAORG=|CNAZWA2=|CPRICE_UNIT=31.96/kg|CNR_SERII=M-7|CVAT_SPRZ=23|CINDEKS_KAT=NAB-1|CINDEKS_HAN=H-2|CKOD_EGZ=EGZ-1|NID_ART=2|NID_KODK=0|NID_KAT=0|NID_CENY=0|NID_JED_SPRZ=0|NID_JED=0|NJED_PRZEL=1|NQUANTITY=1|NPURCHASEPRICE=6.5
@@ -111,7 +111,7 @@ count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, SalesDocumentPositionsOfEveryWarehouse) {
+TEST_P(LabelsTest, SalesDocumentPositionsOfEveryWarehouse) {
   Exec("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, NUMER) values (1, 1, 'PA/1')");
   Exec("update POZYCJA_DOKUMENTU_MAGAZYNOWEGO set ID_DOK_HANDLOWEGO = 1 where ID_DOK_MAGAZYNOWEGO = 2");
   Exec("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_POZ_DOK_MAG, ID_DOK_HANDLOWEGO, ID_ARTYKULU, JEDNOSTKA, ILOSC, "
@@ -125,7 +125,7 @@ count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, ProductionComponentsCarryNoUnit) {
+TEST_P(LabelsTest, ProductionComponentsCarryNoUnit) {
   Exec("insert into ZLECENIE_PRODUKCYJNE (ID_ZLECENIA, ID_MAGAZYNU, NUMER) values (1, 1, 'ZP/1')");
   Exec("insert into SKLADNIK_ZLECENIA (ID_ZLECENIA, ID_ARTYKULU, ILOSC) values (1, 2, 1.5), (1, 4, 3)");
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, " +
@@ -136,7 +136,7 @@ count=1|NPLU=10|CBARCODE=5900000000028|CNAME=Masło|NVAT=23|NINDEXVAT=0|NDEPT=0|
 )");
 }
 
-TEST_F(LabelsTest, SelectFromDoch2AnswersZeroAndTouchesNothing) {
+TEST_P(LabelsTest, SelectFromDoch2AnswersZeroAndTouchesNothing) {
   ASSERT_EQ(XART_SELECTMARK(), 4);
   const std::vector<std::string> sent = Sent([] { EXPECT_EQ(XART_SELECTFROMDOCH2(12.5), 0); });
   EXPECT_TRUE(sent.empty());
@@ -144,7 +144,7 @@ TEST_F(LabelsTest, SelectFromDoch2AnswersZeroAndTouchesNothing) {
 }
 
 // The label count: the whole part of column 18, none for a negative stock; NQUANTITY keeps it.
-TEST_F(LabelsTest, LabelCounts) {
+TEST_P(LabelsTest, LabelCounts) {
   struct Case {
     const char* what;
     std::string stock;
@@ -181,7 +181,7 @@ struct Search {
   std::string warning;       // the box shown, if any
 };
 
-TEST_F(LabelsTest, BarcodeSearchOverASetOfWarehouses) {
+TEST_P(LabelsTest, BarcodeSearchOverASetOfWarehouses) {
   const Search cases[] = {
       {"every warehouse of the company", 0, "", 0, "5900000000011", 1, 1, 4.2, ""},
       {"NID_MAG first", 2, "1", 0, "5900000000011", 1, 6, 4, ""},
@@ -228,7 +228,7 @@ TEST_F(LabelsTest, BarcodeSearchOverASetOfWarehouses) {
   EXPECT_EQ(Rows("select count(*) from ARTYKUL")[0][0], "6") << "no list item reached a statement";
 }
 
-TEST_F(LabelsTest, BarcodeSearchLeavesItsOneRowOpen) {
+TEST_P(LabelsTest, BarcodeSearchLeavesItsOneRowOpen) {
   ART_PLU art{};
   ECR_PLU plu{};
   PutCString(plu.CBARCODE, "5900000000011");
@@ -238,7 +238,7 @@ TEST_F(LabelsTest, BarcodeSearchLeavesItsOneRowOpen) {
   EXPECT_EQ(ToolkitBoxes().size(), 1u);
 }
 
-TEST_F(LabelsTest, MarksFromSalesDocumentsKeepEarlierMarks) {
+TEST_P(LabelsTest, MarksFromSalesDocumentsKeepEarlierMarks) {
   Exec("insert into DOKUMENT_HANDLOWY (ID_DOKUMENTU_HANDLOWEGO, ID_TYPU, NUMER) values (1, 1, 'PA/1')");
   Exec("insert into POZYCJA_DOKUMENTU_MAGAZYNOWEGO (ID_POZ_DOK_MAG, ID_DOK_HANDLOWEGO, ID_ARTYKULU, JEDNOSTKA, ILOSC, "
        "PRZELICZNIK) values (10, 1, 5, 'szt.', 2, 1), (11, 1, 5, 'szt.', 3, 1), (12, 1, 1, 'szt.', 9, 1), "
@@ -251,7 +251,7 @@ TEST_F(LabelsTest, MarksFromSalesDocumentsKeepEarlierMarks) {
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
 
-TEST_F(LabelsTest, NullRecordsAnswerZeroAndReadNoRow) {
+TEST_P(LabelsTest, NullRecordsAnswerZeroAndReadNoRow) {
   ASSERT_EQ(XART_SELECTMARK(), 4);
   ECR_PLU plu{};
   ART_PLU art{};
@@ -263,6 +263,8 @@ TEST_F(LabelsTest, NullRecordsAnswerZeroAndReadNoRow) {
   EXPECT_EQ(ReadRows(4).size(), 4u) << "no row was consumed";
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
+
+KV_ON_BOTH_BACKENDS(LabelsTest);
 
 }  // namespace
 }  // namespace kv

@@ -39,9 +39,9 @@ int32_t ReadArticle(Read& r) {
   });
 }
 
-class SelectionTest : public testing::DeviceDbTest {
+class SelectionTest : public kv::testing::OnBothBackends<testing::DeviceDbTest> {
  protected:
-  SelectionTest() : DeviceDbTest(false) {}
+  SelectionTest() : OnBothBackends(false) {}
   void SetUp() override {
     DeviceDbTest::SetUp();
     Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
@@ -58,7 +58,7 @@ class SelectionTest : public testing::DeviceDbTest {
   }
 };
 
-TEST_F(SelectionTest, CountThenEveryRowThenTheWarningPastTheEnd) {
+TEST_P(SelectionTest, CountThenEveryRowThenTheWarningPastTheEnd) {
   std::vector<std::string> sent = Sent([&] { EXPECT_EQ(SelectArticles(), 3); });
   EXPECT_EQ(sent, (std::vector<std::string>{"select count(*) from (" + kArticles + ") as x",
                                             "select * from (" + kArticles + ") as x order by ID_ARTYKULU"}));
@@ -92,7 +92,7 @@ TEST_F(SelectionTest, CountThenEveryRowThenTheWarningPastTheEnd) {
   EXPECT_FALSE(boxes[0].box.text.empty());
 }
 
-TEST_F(SelectionTest, SixtyCharacterNameArrivesAsItsFirstFortySeven) {
+TEST_P(SelectionTest, SixtyCharacterNameArrivesAsItsFirstFortySeven) {
   ASSERT_EQ(Selection::Select(Selection::CountOf(kArticles + " and a.ID_ARTYKULU = 2"),
                               kArticles + " and a.ID_ARTYKULU = 2"),
             1);
@@ -105,7 +105,7 @@ TEST_F(SelectionTest, SixtyCharacterNameArrivesAsItsFirstFortySeven) {
   EXPECT_EQ(GetCString(r.plu.CNAME), FromCp1250(expected));
 }
 
-TEST_F(SelectionTest, NothingMatchingOpensNothing) {
+TEST_P(SelectionTest, NothingMatchingOpensNothing) {
   const std::string none = kArticles + " and a.NAZWA = 'brak'";
   std::vector<std::string> sent =
       Sent([&] { EXPECT_EQ(Selection::Select(Selection::CountOf(none), Selection::Ordered(none, "NAZWA")), 0); });
@@ -115,7 +115,7 @@ TEST_F(SelectionTest, NothingMatchingOpensNothing) {
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
-TEST_F(SelectionTest, FailedCountShowsTheDatabaseErrorAndOpensNothing) {
+TEST_P(SelectionTest, FailedCountShowsTheDatabaseErrorAndOpensNothing) {
   std::vector<std::string> sent = Sent([&] {
     EXPECT_EQ(Selection::Select("select count(*) from BRAK_TABELI", Selection::Ordered(kArticles, "NAZWA")), 0);
   });
@@ -128,7 +128,7 @@ TEST_F(SelectionTest, FailedCountShowsTheDatabaseErrorAndOpensNothing) {
   EXPECT_EQ(ReadArticle(r), 0);
 }
 
-TEST_F(SelectionTest, FailedDataStatementSurfacesAtTheFirstRead) {
+TEST_P(SelectionTest, FailedDataStatementSurfacesAtTheFirstRead) {
   EXPECT_EQ(Selection::Select(Selection::CountOf(kArticles), "select * from BRAK_TABELI"), 3);
   EXPECT_TRUE(Boxes().empty()) << "the select shows nothing";
   Read r;
@@ -137,7 +137,7 @@ TEST_F(SelectionTest, FailedDataStatementSurfacesAtTheFirstRead) {
   EXPECT_EQ(r.plu.NPLU, 0u);
 }
 
-TEST_F(SelectionTest, AnotherStatementOnTheThreadReplacesTheSelection) {
+TEST_P(SelectionTest, AnotherStatementOnTheThreadReplacesTheSelection) {
   ASSERT_EQ(SelectArticles(), 3);
   Read r;
   ASSERT_EQ(ReadArticle(r), 1);
@@ -147,7 +147,7 @@ TEST_F(SelectionTest, AnotherStatementOnTheThreadReplacesTheSelection) {
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
-TEST_F(SelectionTest, NextSelectReplacesTheOpenOne) {
+TEST_P(SelectionTest, NextSelectReplacesTheOpenOne) {
   ASSERT_EQ(SelectArticles(), 3);
   Read r;
   ASSERT_EQ(ReadArticle(r), 1);
@@ -158,7 +158,7 @@ TEST_F(SelectionTest, NextSelectReplacesTheOpenOne) {
   EXPECT_EQ(ReadArticle(r), 0);
 }
 
-TEST_F(SelectionTest, CloseEndsAnySelectionAndIsHarmlessWithNoneOpen) {
+TEST_P(SelectionTest, CloseEndsAnySelectionAndIsHarmlessWithNoneOpen) {
   Selection::Close();
   ASSERT_EQ(SelectArticles(), 3);
   Selection::Close();
@@ -167,7 +167,7 @@ TEST_F(SelectionTest, CloseEndsAnySelectionAndIsHarmlessWithNoneOpen) {
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
-TEST_F(SelectionTest, FindOpensAndReadsTheFirstRowLeavingTheRestOpen) {
+TEST_P(SelectionTest, FindOpensAndReadsTheFirstRowLeavingTheRestOpen) {
   Selection::Open(Selection::Ordered(kArticles, "ID_ARTYKULU desc"));
   Read r;
   ASSERT_EQ(ReadArticle(r), 1);
@@ -176,7 +176,7 @@ TEST_F(SelectionTest, FindOpensAndReadsTheFirstRowLeavingTheRestOpen) {
   EXPECT_EQ(r.plu.NPLU, 2u);
 }
 
-TEST_F(SelectionTest, ErrorNumberWarning) {
+TEST_P(SelectionTest, ErrorNumberWarning) {
   EXPECT_EQ(Selection::GetItem([](const SelectionRow&) { ADD_FAILURE() << "no row to copy"; },
                                ItemWarning::ErrorNumber),
             0);
@@ -185,7 +185,7 @@ TEST_F(SelectionTest, ErrorNumberWarning) {
   EXPECT_EQ(boxes[0].box.text, "Error code : " + std::to_string(kErrRecordNotAvailable));
 }
 
-TEST_F(SelectionTest, TwoThreadsReadTheirOwnSelections) {
+TEST_P(SelectionTest, TwoThreadsReadTheirOwnSelections) {
   // Both open their selection, then read in lock-step: neither disturbs the other.
   std::barrier step(2);
   std::vector<uint32_t> seen[2];
@@ -211,7 +211,7 @@ TEST_F(SelectionTest, TwoThreadsReadTheirOwnSelections) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(SelectionTest, VatSymbolRates) {
+TEST_P(SelectionTest, VatSymbolRates) {
   EXPECT_EQ(VatSymbolRate("ZW"), -1.0);
   EXPECT_EQ(VatSymbolRate("NP"), -2.0);
   EXPECT_EQ(VatSymbolRate("ZW "), -1.0) << "trailing blanks do not count";
@@ -249,6 +249,8 @@ TEST(Conversions, CStringFieldsCutToCapacityLessOne) {
   ToCString(art.CKOD_EGZ, std::string(300, 'k'));
   EXPECT_EQ(GetCString(art.CSTRING13).size(), 100u) << "the overlay's own width, not the slot's";
 }
+
+KV_ON_BOTH_BACKENDS(SelectionTest);
 
 }  // namespace
 }  // namespace kv

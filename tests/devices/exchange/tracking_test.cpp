@@ -11,7 +11,7 @@
 namespace kv {
 namespace {
 
-class TrackingTest : public testing::ExchangeTest {
+class TrackingTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
@@ -27,7 +27,7 @@ class TrackingTest : public testing::ExchangeTest {
   int Marks() { return std::stoi(Rows("select count(*) from zaznaczone where uzycie = 305")[0][0]); }
 };
 
-TEST_F(TrackingTest, TheTwoDaysOfOneArticle) {
+TEST_P(TrackingTest, TheTwoDaysOfOneArticle) {
   struct Case {
     uint32_t device, article;
     int32_t answer;
@@ -46,7 +46,7 @@ TEST_F(TrackingTest, TheTwoDaysOfOneArticle) {
   EXPECT_EQ(ART_GETMODIFIDDATE(50, nullptr), 0);
 }
 
-TEST_F(TrackingTest, MarksTheChangedArticlesOnce) {
+TEST_P(TrackingTest, MarksTheChangedArticlesOnce) {
   Exec("update ARTYKUL set ECR_LAST_MODIFIED = " + Day(3) + " where ID_ARTYKULU = 5");  // a change in the future
   struct Step {
     const char* what;
@@ -71,6 +71,8 @@ TEST_F(TrackingTest, MarksTheChangedArticlesOnce) {
   EXPECT_EQ(Rows("select count(*) from zaznaczone where uzycie = 305 and id = 5")[0][0], "0");
   EXPECT_TRUE(ToolkitBoxes().empty());
 }
+
+KV_ON_BOTH_BACKENDS(TrackingTest);
 
 }  // namespace
 }  // namespace kv

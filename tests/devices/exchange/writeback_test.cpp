@@ -49,7 +49,7 @@ ART_PLU ArtOf() {
   return art;
 }
 
-class WriteBackTest : public testing::ExchangeTest {
+class WriteBackTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   std::string Text(const std::string& query) {
     std::string text;
@@ -78,7 +78,7 @@ class WriteBackTest : public testing::ExchangeTest {
   }
 };
 
-TEST_F(WriteBackTest, VatSymbolOfADeviceRate) {
+TEST_P(WriteBackTest, VatSymbolOfADeviceRate) {
   struct Case {
     double rate;
     const char* symbol;
@@ -88,7 +88,7 @@ TEST_F(WriteBackTest, VatSymbolOfADeviceRate) {
     EXPECT_STREQ(VAT_GETDESC(c.rate), c.symbol) << c.rate;
 }
 
-TEST_F(WriteBackTest, ArticleRoads) {
+TEST_P(WriteBackTest, ArticleRoads) {
   struct Case {
     const char* name;
     std::vector<std::string> setup;
@@ -148,7 +148,7 @@ TEST_F(WriteBackTest, ArticleRoads) {
 
 // PLU 0 without a barcode would find the first article without one and overwrite it; the older
 // variant's PLU 0 the first article without a PLU.
-TEST_F(WriteBackTest, PluZeroWithoutItsKeyWritesNothing) {
+TEST_P(WriteBackTest, PluZeroWithoutItsKeyWritesNothing) {
   Exec("update ARTYKUL set KOD_KRESKOWY = '' where ID_ARTYKULU = 5");
   Exec("update ARTYKUL set PLU = 0 where ID_ARTYKULU = 4");
   const std::string before = Everything();
@@ -166,7 +166,7 @@ TEST_F(WriteBackTest, PluZeroWithoutItsKeyWritesNothing) {
   EXPECT_EQ(Warnings(), 0);
 }
 
-TEST_F(WriteBackTest, OlderVariantByPluWithThePreparedValues) {
+TEST_P(WriteBackTest, OlderVariantByPluWithThePreparedValues) {
   ART_PLU art = ArtOf();
   PutCString(art.CINDEKS_KAT, "STARY-1");
   ECR_PLU plu = PluOf({70, "5900000000700", "Stary", 8, 2.16});
@@ -180,7 +180,7 @@ TEST_F(WriteBackTest, OlderVariantByPluWithThePreparedValues) {
   EXPECT_EQ(Article(70), std::to_string(id) + "|Stary|Opakowanie|NP|1|2.16|2.16|5900000000700\n");
 }
 
-TEST_F(WriteBackTest, BarcodesUnitsDepartmentsAndThePriceList) {
+TEST_P(WriteBackTest, BarcodesUnitsDepartmentsAndThePriceList) {
   ART_PLU art{};
   art.NID_ART = 3;
   ECR_PLU plu = PluOf({0, "", "", 0, 0});
@@ -226,10 +226,10 @@ TEST_F(WriteBackTest, BarcodesUnitsDepartmentsAndThePriceList) {
 
 // A failed step leaves nothing: before, an article without its price row stayed, and a retry
 // took the update road that never creates it.
-TEST_F(WriteBackTest, AFailedStepLeavesNothingWritten) {
-  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+TEST_P(WriteBackTest, AFailedStepLeavesNothingWritten) {
+  ASSERT_TRUE(kv::testing::CreateTestTrigger(*ThreadConnection(),
       "create trigger NO_PRICE before insert on CENA_ARTYKULU begin select raise(abort, 'cena odrzucona'); end"));
-  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+  ASSERT_TRUE(kv::testing::CreateTestTrigger(*ThreadConnection(),
       "create trigger NO_LINK before insert on CENA_KATEGORII begin select raise(abort, 'link odrzucony'); end"));
   const std::string before = Everything();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -251,7 +251,7 @@ TEST_F(WriteBackTest, AFailedStepLeavesNothingWritten) {
 
 // Two workstations write back the same new things at once: the second waits for the first's
 // commit, then finds what it created.
-TEST_F(WriteBackTest, TwoWorkstationsAtOnceAddOneRowEach) {
+TEST_P(WriteBackTest, TwoWorkstationsAtOnceAddOneRowEach) {
   constexpr int kRounds = 8;
   std::barrier start(2);
   std::vector<int32_t> answers[2];
@@ -287,8 +287,8 @@ TEST_F(WriteBackTest, TwoWorkstationsAtOnceAddOneRowEach) {
   EXPECT_EQ(Warnings(), 0);
 }
 
-TEST_F(WriteBackTest, ALockHeldPastTheBusyTimeoutWritesNothing) {
-  std::unique_ptr<sql::Connection> other = sql::OpenSqlite(dir_ + "/host.db");
+TEST_P(WriteBackTest, ALockHeldPastTheBusyTimeoutWritesNothing) {
+  std::unique_ptr<sql::Connection> other = sql::OpenDatabase(DatabasePath());
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(other->RunTransactionStep(TransactionStep::Begin));
   const std::string before = Everything();
@@ -301,6 +301,8 @@ TEST_F(WriteBackTest, ALockHeldPastTheBusyTimeoutWritesNothing) {
   ASSERT_EQ(Warnings(), 1);
   EXPECT_NE(ToolkitBoxes()[0].text.find("lock"), std::string::npos) << ToolkitBoxes()[0].text;
 }
+
+KV_ON_BOTH_BACKENDS(WriteBackTest);
 
 }  // namespace
 }  // namespace kv

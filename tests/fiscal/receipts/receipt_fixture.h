@@ -85,13 +85,16 @@ inline DocumentSpec TwoLineCashDocument() {
 
 class ReceiptTest : public ::testing::Test {
  public:
+  virtual Backend BackendOfTest() const { return Backend::Sqlite; }
+
   void SetUp() override {
     ::setenv("CLIENTNAME", kReceiptComputer, 1);
     hostdb::DemoOptions options;
     options.articleCount = 20;
     options.secondWarehouseShare = 0;
     options.computerName = kReceiptComputer;
-    ASSERT_NO_FATAL_FAILURE(db_.Create("kvreceipt", 1, &options));
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvreceipt", 1, &options, BackendOfTest()));
+    if (IsSkipped()) return;
     dir_ = db_.dir();
     HostGlobals g = Glo();
     g.LOCALPATH = dir_;

@@ -41,8 +41,10 @@ std::vector<std::string> ReceiptStatements(const std::vector<std::string>& sent)
   return out;
 }
 
-class StoredReceipt : public ReceiptTest {
+class StoredReceiptBase : public ReceiptTest {
  public:
+  // A document's lock as text, NULL when there is none, in the host's words on either database.
+  static constexpr const char* kSemaforText = "case when SEMAFOR is null then 'NULL' else ltrim(str(SEMAFOR)) end";
   int64_t lockedBy = 0;  // another user holding the document before the receipt
   std::vector<std::string> afterStored;  // statements run once the document is stored
   int32_t Print(int32_t id = 50) { return XPRINTFISCALBILL(0, id); }
@@ -51,8 +53,8 @@ class StoredReceipt : public ReceiptTest {
   }
   // Unlocked as it was before the receipt.
   void ExpectUnlocked(int64_t id = 50) {
-    EXPECT_EQ(Document("ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU", id), "NULL|0");
-    EXPECT_EQ(Value("select ifnull(SEMAFOR, 'NULL') from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = " +
+    EXPECT_EQ(Document(std::string(kSemaforText) + " + '|' + ltrim(str(FLAGA_STANU))", id), "NULL|0");
+    EXPECT_EQ(Value("select " + std::string(kSemaforText) + " from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = " +
                     SqlLiteral(id)),
               "NULL");
   }
@@ -64,7 +66,10 @@ class StoredReceipt : public ReceiptTest {
   }
 };
 
-TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
+// The stored document's receipt end to end, on both databases.
+class StoredReceipt : public kv::testing::OnBothBackends<StoredReceiptBase> {};
+
+TEST_P(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
   AddDocument(testing::TwoLineCashDocument());
   session_.Add(Script().Window("Zatwierdzenie paragonu").Type("WPLATA", "100,00").Press("F10"));
   int32_t result = 0;
@@ -158,17 +163,17 @@ TEST_F(StoredReceipt, MainRoadPrintsTheDocumentAndWritesItBack) {
 
 struct Variant {
   const char* name;
-  std::function<void(StoredReceipt&, DocumentSpec&)> prepare;  // before the document is stored
+  std::function<void(StoredReceiptBase&, DocumentSpec&)> prepare;  // before the document is stored
   Script script;
   int32_t result;
   std::vector<std::string> ops;
   std::vector<std::string> boxes;
-  std::function<void(StoredReceipt&)> check;
+  std::function<void(StoredReceiptBase&)> check;
 };
 
 std::ostream& operator<<(std::ostream& os, const Variant& v) { return os << v.name; }
 
-void Nothing(StoredReceipt&, DocumentSpec&) {}
+void Nothing(StoredReceiptBase&, DocumentSpec&) {}
 
 Script Pays(const char* amount = "100,00") {
   return Script().Window("Zatwierdzenie paragonu").Type("WPLATA", amount).Press("F10");
@@ -181,7 +186,7 @@ const std::vector<std::string> kPrinted = {"read_status", "open_bill", "end_bill
 const std::vector<std::string> kNothingPrinted = {};
 
 // Refused before anything is printed: the document keeps no lock and no receipt number.
-void RefusedBeforeNumbering(StoredReceipt& t) {
+void RefusedBeforeNumbering(StoredReceiptBase& t) {
   t.ExpectUnlocked();
   EXPECT_EQ(t.Document("NUMER_PARAGONU || '|' || FISKALNY_OK"), "|0");
 }
@@ -190,33 +195,33 @@ std::vector<Variant> Variants() {
   using receipt::kLockedText;
   using receipt::kPrinterErrorText;
   std::vector<Variant> v;
-  v.push_back({"NoChangeWindow", [](StoredReceipt& t, DocumentSpec&) { t.SetParameter("OknoReszty", "u", "Nie"); },
-               Script(), 1, kPrinted, {}, [](StoredReceipt& t) {
+  v.push_back({"NoChangeWindow", [](StoredReceiptBase& t, DocumentSpec&) { t.SetParameter("OknoReszty", "u", "Nie"); },
+               Script(), 1, kPrinted, {}, [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.WindowsOpened(), (std::vector<std::string>{"FXCancelDlg", "FXCancelDlg"}));
                  const EndBillCall end = t.LastEndBill();
                  EXPECT_EQ(end.total.NCASH, 59.02);
                  EXPECT_EQ(end.total.NCHANGE, 0);
                }});
-  v.push_back({"SignaturePrCopiesTheNumber", [](StoredReceipt&, DocumentSpec& d) { d.type = 4; }, Pays(), 1, kPrinted,
-               {}, [](StoredReceipt& t) {
+  v.push_back({"SignaturePrCopiesTheNumber", [](StoredReceiptBase&, DocumentSpec& d) { d.type = 4; }, Pays(), 1, kPrinted,
+               {}, [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "PA/50/2024");
                  EXPECT_EQ(GetCString(t.LastEndBill().total.CNOBILL), "PA/50/2024");
                }});
   v.push_back({"NumberWithAQuote",
-               [](StoredReceipt&, DocumentSpec& d) {
+               [](StoredReceiptBase&, DocumentSpec& d) {
                  d.type = 4;
                  d.number = "PA/O'50/2024";
                },
-               Pays(), 1, kPrinted, {}, [](StoredReceipt& t) {
+               Pays(), 1, kPrinted, {}, [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.Document("NUMER_PARAGONU || '|' || FISKALNY_OK"), "PA/O'50/2024|1");
                  EXPECT_TRUE(Contains(t.Journal(), "NUMER Z SYSTEMU : PA/O'50/2024"));
                }});
   v.push_back({"DepositsTakenAndReturned",
-               [](StoredReceipt&, DocumentSpec& d) {
+               [](StoredReceiptBase&, DocumentSpec& d) {
                  d.positions.push_back({9, 20, 0.50, "NP", "szt."});          // bottles issued
                  d.positions.push_back({10, 1, 12.00, "NP", "szt.", 0, 0, {}, 'P'});  // a crate taken back
                },
-               Pays(), 1, kPrinted, {}, [](StoredReceipt& t) {
+               Pays(), 1, kPrinted, {}, [](StoredReceiptBase& t) {
                  const EndBillCall end = t.LastEndBill();
                  EXPECT_EQ(end.total.NTOTAL, 59.02) << "the sale";
                  EXPECT_EQ(end.total.NPAYOUT, 10);
@@ -231,13 +236,13 @@ std::vector<Variant> Variants() {
                    .Box(testing::kWarningTitle).Answer("OK")
                    .Box(testing::kWarningTitle).Answer("OK")
                    .Window("Zatwierdzenie paragonu").Type("WPLATA", "59,02").Press("F10"),
-               1, kPrinted, {kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}, [](StoredReceipt& t) {
+               1, kPrinted, {kEndBillAmountTooLow, kEndBillAmountTooLowOnAccept}, [](StoredReceiptBase& t) {
                  const EndBillCall end = t.LastEndBill();
                  EXPECT_EQ(end.total.NCASH, 59.02);
                  EXPECT_EQ(end.total.NCHANGE, 0);
                }});
   v.push_back({"CancelInThePaymentWindow", Nothing, Script().Window("Zatwierdzenie paragonu").Press("Esc"), 0,
-               {"read_status", "open_bill", "cancel_bill"}, {}, [](StoredReceipt& t) {
+               {"read_status", "open_bill", "cancel_bill"}, {}, [](StoredReceiptBase& t) {
                  t.ExpectUnlocked();
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
                  EXPECT_TRUE(StartsWith(t.Document("NUMER_PARAGONU"), "PAR/")) << "the number given stays";
@@ -245,19 +250,19 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(t.Snapshot().receipts, 0);
                }});
   v.push_back({"LockedByAnotherUser",
-               [](StoredReceipt& t, DocumentSpec&) { t.lockedBy = 2; }, Warned(), 0, kNothingPrinted, {kLockedText},
-               [](StoredReceipt& t) {
+               [](StoredReceiptBase& t, DocumentSpec&) { t.lockedBy = 2; }, Warned(), 0, kNothingPrinted, {kLockedText},
+               [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.Document("SEMAFOR || '|' || FLAGA_STANU"), "2|0") << "the other user's lock stays";
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "");
                }});
   v.push_back({"WarehouseDocumentLockedByAnotherUser",
-               [](StoredReceipt& t, DocumentSpec&) {
+               [](StoredReceiptBase& t, DocumentSpec&) {
                  // A second warehouse document of the sale, held by another user; the first is free.
                  t.afterStored = {"insert into DOKUMENT_MAGAZYNOWY (ID_DOK_MAGAZYNOWEGO, ID_DOKUMENTU_HANDLOWEGO, "
                                   "ID_MAGAZYNU, SYGNATURA, NUMER, ZATWIERDZONY, SEMAFOR) values (51, 50, 1, 'WZ', "
                                   "'WZ/51', 1, 2)"};
                },
-               Warned(), 0, kNothingPrinted, {kLockedText}, [](StoredReceipt& t) {
+               Warned(), 0, kNothingPrinted, {kLockedText}, [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.Document("ifnull(SEMAFOR, 'NULL') || '|' || FLAGA_STANU"), "NULL|0")
                      << "the sale's lock is rolled back";
                  EXPECT_EQ(t.Value("select group_concat(ifnull(SEMAFOR, 'NULL'), ',') from (select SEMAFOR from "
@@ -268,26 +273,26 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "");
                }});
   v.push_back({"ZeroUnitFactorIsRefusedBeforePrinting",
-               [](StoredReceipt& t, DocumentSpec&) {
+               [](StoredReceiptBase& t, DocumentSpec&) {
                  t.afterStored = {"update POZYCJA_DOKUMENTU_MAGAZYNOWEGO set PRZELICZNIK = 0 where "
                                   "ID_DOK_HANDLOWEGO = 50 and ID_ARTYKULU = 6"};
                },
                Warned(), 0, kNothingPrinted,
                {"Pozycja \"Kawa mielona 250 g\" ma przelicznik jednostki równy zero - brak możliwości "
                 "fiskalizacji dokumentu!"},
-               [](StoredReceipt& t) {
+               [](StoredReceiptBase& t) {
                  t.ExpectUnlocked();
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
                  EXPECT_FALSE(t.Snapshot().billOpen);
                }});
   v.push_back({"PriceWithFourPlacesIsPrintedAsStored",
-               [](StoredReceipt& t, DocumentSpec& d) {
+               [](StoredReceiptBase& t, DocumentSpec& d) {
                  d.positions = {{7, 2, 3.4567, "23", "szt."}};
                  // The document's value as the host issued it: 3.4567 x 2 = 6.9134.
                  t.afterStored = {"update DOKUMENT_HANDLOWY set WARTOSC_BRUTTO = 6.91, ZAPLACONO_GOTOWKA = 6.91 "
                                   "where ID_DOKUMENTU_HANDLOWEGO = 50"};
                },
-               Pays("10,00"), 1, kPrinted, {}, [](StoredReceipt& t) {
+               Pays("10,00"), 1, kPrinted, {}, [](StoredReceiptBase& t) {
                  const auto calls = t.Calls();
                  const OpenBillCall open = DecodeOpenBill(*FindCall(calls, "open_bill"));
                  ASSERT_EQ(open.items.size(), 1u);
@@ -298,39 +303,39 @@ std::vector<Variant> Variants() {
                  EXPECT_EQ(end.total.NCHANGE, 3.09);
                }});
   v.push_back({"AlreadyFiscalizedAnsweredNo",
-               [](StoredReceipt&, DocumentSpec& d) {
+               [](StoredReceiptBase&, DocumentSpec& d) {
                  d.fiscal = 1;
                  d.receiptNumber = "PAR/9/1/2024";
                },
                Script().Box(testing::kQuestionTitle).Answer("Nie"), 0, kNothingPrinted,
                {"Do tego dokumentu drukowano już paragon fiskalny - PAR/9/1/2024|Czy chcesz wydrukować go ponownie?"},
-               [](StoredReceipt& t) {
+               [](StoredReceiptBase& t) {
                  t.ExpectUnlocked();
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "PAR/9/1/2024");
                }});
   v.push_back({"AlreadyFiscalizedPrintedAgainKeepsItsNumber",
-               [](StoredReceipt&, DocumentSpec& d) {
+               [](StoredReceiptBase&, DocumentSpec& d) {
                  d.fiscal = 1;
                  d.receiptNumber = "PAR/9/1/2024";
                },
                Script().Box(testing::kQuestionTitle).Answer("Tak").Window("Zatwierdzenie paragonu").Press("F10"), 1,
                kPrinted,
                {"Do tego dokumentu drukowano już paragon fiskalny - PAR/9/1/2024|Czy chcesz wydrukować go ponownie?"},
-               [](StoredReceipt& t) {
+               [](StoredReceiptBase& t) {
                  EXPECT_EQ(t.Document("NUMER_PARAGONU"), "PAR/9/1/2024");
                  EXPECT_EQ(GetCString(t.LastEndBill().total.CNOBILL), "PAR/9/1/2024");
                }});
   v.push_back({"ErrorInJob1CancelsTheOpenBill",
-               [](StoredReceipt& t, DocumentSpec&) { t.state_.Configure("fail=open_bill:2\n"); }, Warned(), 0,
+               [](StoredReceiptBase& t, DocumentSpec&) { t.state_.Configure("fail=open_bill:2\n"); }, Warned(), 0,
                {"read_status", "open_bill", "cancel_bill"},
-               {std::string(kPrinterErrorText) + "|Błąd mechanizmu drukującego (krok 2)."}, [](StoredReceipt& t) {
+               {std::string(kPrinterErrorText) + "|Błąd mechanizmu drukującego (krok 2)."}, [](StoredReceiptBase& t) {
                  EXPECT_FALSE(t.Snapshot().billOpen) << "the next receipt can open its bill";
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
                  t.ExpectUnlocked();
                }});
   v.push_back({"ErrorInJob3CancelsTheOpenBill",
-               [](StoredReceipt& t, DocumentSpec&) { t.state_.Configure("end_fail=1\n"); }, Warned(Pays()), 0,
-               {"read_status", "open_bill", "end_bill", "read_status", "cancel_bill"}, {kPrinterErrorText}, [](StoredReceipt& t) {
+               [](StoredReceiptBase& t, DocumentSpec&) { t.state_.Configure("end_fail=1\n"); }, Warned(Pays()), 0,
+               {"read_status", "open_bill", "end_bill", "read_status", "cancel_bill"}, {kPrinterErrorText}, [](StoredReceiptBase& t) {
                  EXPECT_FALSE(t.Snapshot().billOpen);
                  EXPECT_EQ(t.Snapshot().receipts, 0);
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
@@ -351,29 +356,29 @@ std::vector<Variant> Variants() {
   };
   for (const Refusal& r : refusals)
     v.push_back({r.name,
-                 [r](StoredReceipt&, DocumentSpec& d) {
+                 [r](StoredReceiptBase&, DocumentSpec& d) {
                    d.kind = r.kind;
                    d.advances = r.advances;
                    d.settlementRefused = r.refused;
                  },
                  Warned(), 0, kNothingPrinted, {r.text}, RefusedBeforeNumbering});
-  v.push_back({"NetPricedAnsweredNo", [](StoredReceipt&, DocumentSpec& d) { d.pricingBasis = "Netto"; },
+  v.push_back({"NetPricedAnsweredNo", [](StoredReceiptBase&, DocumentSpec& d) { d.pricingBasis = "Netto"; },
                Script().Box(testing::kQuestionTitle).Answer("Nie"), 0, kNothingPrinted,
                {"Dokument wystawiony jest w trybie netto, natomiast Paragon zostanie obliczony w trybie brutto.|"
                 "Czy na pewno chcesz wydrukować paragon?"},
                RefusedBeforeNumbering});
   v.push_back({"Over250PositionsIsRefusedBeforePrinting",
-               [](StoredReceipt&, DocumentSpec& d) {
+               [](StoredReceiptBase&, DocumentSpec& d) {
                  d.positions.assign(251, {7, 1, 2.19, "23", "szt."});
                },
-               Warned(), 0, kNothingPrinted, {receipt::kTooManyItemsText}, [](StoredReceipt& t) {
+               Warned(), 0, kNothingPrinted, {receipt::kTooManyItemsText}, [](StoredReceiptBase& t) {
                  t.ExpectUnlocked();
                  EXPECT_EQ(t.Document("FISKALNY_OK"), "0");
                }});
   return v;
 }
 
-class ReceiptVariant : public StoredReceipt, public ::testing::WithParamInterface<Variant> {};
+class ReceiptVariant : public StoredReceiptBase, public ::testing::WithParamInterface<Variant> {};
 
 TEST_P(ReceiptVariant, ChangesWhatItShould) {
   const Variant& v = GetParam();
@@ -395,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, ReceiptVariant, ::testing::ValuesIn(Variants(
 
 // ---- beyond the table
 
-TEST_F(StoredReceipt, AfterAFailedItemsJobTheNextReceiptPrints) {
+TEST_P(StoredReceipt, AfterAFailedItemsJobTheNextReceiptPrints) {
   AddDocument(testing::TwoLineCashDocument());
   state_.Configure("fail=open_bill:2\n");
   session_.Add(Warned());
@@ -407,13 +412,13 @@ TEST_F(StoredReceipt, AfterAFailedItemsJobTheNextReceiptPrints) {
   EXPECT_EQ(Document("FISKALNY_OK"), "1");
 }
 
-TEST_F(StoredReceipt, ALockTakenMeanwhileByAnotherWorkstationIsRefused) {
+TEST_P(StoredReceipt, ALockTakenMeanwhileByAnotherWorkstationIsRefused) {
   // The other workstation locks the document between our check and our update: the update
   // that takes the lock changes no row, and our warehouse lock is given back. The trigger that
   // plays the other workstation runs inside our transaction, so the rollback takes its lock
   // back too: what counts is that nothing printed and nothing of ours stays locked.
   AddDocument(testing::TwoLineCashDocument());
-  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+  ASSERT_TRUE(kv::testing::CreateTestTrigger(*ThreadConnection(),
       "create trigger steal after update of SEMAFOR on DOKUMENT_MAGAZYNOWY when new.SEMAFOR = 1 begin "
       "update DOKUMENT_HANDLOWY set SEMAFOR = 2 where ID_DOKUMENTU_HANDLOWEGO = new.ID_DOKUMENTU_HANDLOWEGO; end"));
   session_.Add(Warned());
@@ -423,11 +428,11 @@ TEST_F(StoredReceipt, ALockTakenMeanwhileByAnotherWorkstationIsRefused) {
   ExpectUnlocked();
 }
 
-TEST_F(StoredReceipt, UnlockingClearsOnlyOurOwnLock) {
+TEST_P(StoredReceipt, UnlockingClearsOnlyOurOwnLock) {
   // Another user takes the document over while it prints (an administrator's forced lock):
   // our unlock leaves it to him.
   AddDocument(testing::TwoLineCashDocument());
-  ASSERT_TRUE(ThreadConnection()->ExecuteScript(
+  ASSERT_TRUE(kv::testing::CreateTestTrigger(*ThreadConnection(),
       "create trigger takeover after update of FISKALNY_OK on DOKUMENT_HANDLOWY begin "
       "update DOKUMENT_HANDLOWY set SEMAFOR = 2 where ID_DOKUMENTU_HANDLOWEGO = new.ID_DOKUMENTU_HANDLOWEGO; "
       "update DOKUMENT_MAGAZYNOWY set SEMAFOR = 2 where ID_DOKUMENTU_HANDLOWEGO = new.ID_DOKUMENTU_HANDLOWEGO; end"));
@@ -437,7 +442,7 @@ TEST_F(StoredReceipt, UnlockingClearsOnlyOurOwnLock) {
   EXPECT_EQ(Value("select SEMAFOR from DOKUMENT_MAGAZYNOWY where ID_DOKUMENTU_HANDLOWEGO = 50"), "2");
 }
 
-TEST_F(StoredReceipt, TheLockAndTheNumberAreCommittedBeforeThePrinterWorks) {
+TEST_P(StoredReceipt, TheLockAndTheNumberAreCommittedBeforeThePrinterWorks) {
   // Another workstation looks at the document while the cashier pays, after the items job.
   AddDocument(testing::TwoLineCashDocument());
   std::vector<std::string> seen;
@@ -467,7 +472,7 @@ struct MissingDocumentCase {
 
 std::ostream& operator<<(std::ostream& os, const MissingDocumentCase& c) { return os << c.name; }
 
-class MissingDocument : public StoredReceipt, public ::testing::WithParamInterface<MissingDocumentCase> {};
+class MissingDocument : public StoredReceiptBase, public ::testing::WithParamInterface<MissingDocumentCase> {};
 
 TEST_P(MissingDocument, TakesNoLockAndIsToldByTheReceipt) {
   const MissingDocumentCase& c = GetParam();
@@ -491,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sale that settles its own advance invoice (the demo's document 9, paid by transfer on
 // the demo's printer, which takes a transfer as a card): its items sum to the sale, and the
 // bill's total is what is left after the advances.
-class SettlementRoad : public StoredReceipt, public ::testing::WithParamInterface<bool> {};
+class SettlementRoad : public StoredReceiptBase, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SettlementRoad, PrintsAndWritesTheReceiptBack) {
   std::unique_ptr<testing::Daemon> daemon;
@@ -524,7 +529,7 @@ TEST_P(SettlementRoad, PrintsAndWritesTheReceiptBack) {
 INSTANTIATE_TEST_SUITE_P(Servers, SettlementRoad, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
 
-TEST_F(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
+TEST_P(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
   SetParameter("OknoReszty", "u", "Nie");
   ASSERT_EQ(Print(static_cast<int32_t>(hostdb::demo::kPrepaidReceiptId)), 1);
   EXPECT_EQ(Ops(), (std::vector<std::string>{"print_nofisc", "read_status", "open_bill", "end_bill"}));
@@ -532,7 +537,7 @@ TEST_F(StoredReceipt, PrepaidTopUpIsPrintedBeforeTheReceipt) {
   EXPECT_TRUE(Contains(Journal(), "GSM"));
 }
 
-TEST_F(StoredReceipt, AdvanceInvoicePrintsItsVatBreakdown) {
+TEST_P(StoredReceipt, AdvanceInvoicePrintsItsVatBreakdown) {
   SetParameter("OknoReszty", "u", "Nie");
   const int32_t id = static_cast<int32_t>(hostdb::demo::kAdvanceInvoiceId);
   std::vector<std::string> sent;
@@ -559,7 +564,7 @@ TEST_F(StoredReceipt, AdvanceInvoicePrintsItsVatBreakdown) {
   EXPECT_EQ(Document("FISKALNY_OK", id), "1");
 }
 
-TEST_F(StoredReceipt, BuyerOfTheDocumentHeadsTheReceiptOfPrintersThatPrintIt) {
+TEST_P(StoredReceipt, BuyerOfTheDocumentHeadsTheReceiptOfPrintersThatPrintIt) {
   Exec("update ECR set ID_TYPU = 204 where ID_ECR = 1");
   printerKey_ = "T204-C1";
   DocumentSpec doc = testing::TwoLineCashDocument();
@@ -576,7 +581,7 @@ TEST_F(StoredReceipt, BuyerOfTheDocumentHeadsTheReceiptOfPrintersThatPrintIt) {
   EXPECT_TRUE(Contains(Journal(), "526-104-08-28"));
 }
 
-TEST_F(StoredReceipt, ThroughTheRemoteServer) {
+TEST_P(StoredReceipt, ThroughTheRemoteServer) {
   testing::Daemon daemon(state_.Dir());
   Exec("update ECR set MODEM = 2, ADRES_IP = '127.0.0.1', NO_MASTER = " + daemon.Port() + " where ID_ECR = 1");
   AddDocument(testing::TwoLineCashDocument());
@@ -590,7 +595,7 @@ TEST_F(StoredReceipt, ThroughTheRemoteServer) {
   ExpectUnlocked();
 }
 
-TEST_F(StoredReceipt, NoDefaultPrinterPrintsNothingAndUnlocks) {
+TEST_P(StoredReceipt, NoDefaultPrinterPrintsNothingAndUnlocks) {
   Exec("update ECRINI set P2 = 0 where ID_ECR = 1");
   AddDocument(testing::TwoLineCashDocument());
   EXPECT_EQ(Print(), 0);
@@ -600,7 +605,7 @@ TEST_F(StoredReceipt, NoDefaultPrinterPrintsNothingAndUnlocks) {
   ExpectUnlocked();
 }
 
-TEST_F(StoredReceipt, FailedBindIsToldAndUnlocks) {
+TEST_P(StoredReceipt, FailedBindIsToldAndUnlocks) {
   state_.Configure("bind_fail=1\n");
   AddDocument(testing::TwoLineCashDocument());
   session_.Add(Warned());
@@ -608,6 +613,8 @@ TEST_F(StoredReceipt, FailedBindIsToldAndUnlocks) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{receipt::kBindFailedText}));
   ExpectUnlocked();
 }
+
+KV_ON_BOTH_BACKENDS(StoredReceipt);
 
 }  // namespace
 }  // namespace kv

@@ -13,6 +13,7 @@
 
 #include "platform/host/hostdb/hostdb.h"
 #include "platform/host/sql/connection.h"
+#include "tests/support/backends.h"
 
 namespace kv::hostdb::testing {
 
@@ -75,14 +76,21 @@ inline double Number(kv::sql::Connection& db, const std::string& sql) {
   return std::strtod(Scalar(db, sql).c_str(), nullptr);
 }
 
+// The host schema on a database of the backend the test names (the file unless a suite over
+// both backends says otherwise).
 class HostDbTest : public ::testing::Test {
  protected:
+  virtual kv::testing::Backend BackendOfTest() const { return kv::testing::Backend::Sqlite; }
+  bool OnServer() const { return BackendOfTest() == kv::testing::Backend::Postgres; }
+
   void SetUp() override {
     RegisterHostObjects();
-    db_ = Open("host.db");
-    ASSERT_TRUE(db_);
+    ASSERT_NO_FATAL_FAILURE(database_.Make(BackendOfTest(), temp_.File("host.db")));
+    if (IsSkipped()) return;
     std::string error;
-    ASSERT_TRUE(ApplySchema(*db_, error)) << error;
+    db_ = kv::sql::OpenDatabase(database_.address(), &error);
+    ASSERT_TRUE(db_) << error;
+    ASSERT_TRUE(OnServer() ? ApplyPostgresSchema(*db_, error) : ApplySchema(*db_, error)) << error;
   }
 
   std::unique_ptr<kv::sql::Connection> Open(const std::string& name) {
@@ -109,6 +117,7 @@ class HostDbTest : public ::testing::Test {
   static constexpr int64_t kHostToday = kToday + 36163;
 
   TempDatabase temp_;
+  kv::testing::BackendDatabase database_;
   std::unique_ptr<kv::sql::Connection> db_;
 };
 

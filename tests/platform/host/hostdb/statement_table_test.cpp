@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1165,25 +1166,38 @@ bool SameRows(const std::string& expected, const std::vector<std::vector<std::st
   return true;
 }
 
-std::string SeedScript() {
+// The seed in the words of the backend's own dialect: SQLite's, or PostgreSQL's for today's day
+// number and a character by its code.
+std::string SeedScript(bool server) {
   std::ifstream in(KV_HOSTDB_SEED);
   std::stringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string seed = text.str();
+  if (!server) return seed;
+  auto replace = [&seed](const std::string& from, const std::string& to) {
+    for (size_t at = seed.find(from); at != std::string::npos; at = seed.find(from, at + to.size()))
+      seed.replace(at, from.size(), to);
+  };
+  replace("CAST(julianday('now', 'localtime') - 2415020.5 AS INTEGER)", "floor(getdate())::integer");
+  replace("char(", "chr(");
+  return seed;
 }
 
-class StatementTable : public HostDbTest, public ::testing::WithParamInterface<Case> {
+class StatementTable : public HostDbTest, public ::testing::WithParamInterface<std::tuple<kv::testing::Backend, Case>> {
  protected:
+  kv::testing::Backend BackendOfTest() const override { return std::get<0>(GetParam()); }
+
   void SetUp() override {
     HostDbTest::SetUp();
-    const std::string seed = SeedScript();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string seed = SeedScript(OnServer());
     ASSERT_FALSE(seed.empty()) << KV_HOSTDB_SEED;
     ASSERT_TRUE(db_->ExecuteScript(seed)) << db_->ErrorText();
   }
 };
 
 TEST_P(StatementTable, RunsAndGivesTheExpectedResult) {
-  const Case& c = GetParam();
+  const Case& c = std::get<1>(GetParam());
   SCOPED_TRACE(c.sql);
   if (c.fails) {
     EXPECT_FALSE(db_->Execute(c.sql)) << "the database accepted it";
@@ -1226,13 +1240,16 @@ TEST_P(StatementTable, RunsAndGivesTheExpectedResult) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (char c : info.param.area) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<kv::testing::Backend, Case>>& info) {
+  std::string name = kv::testing::NameOf(std::get<0>(info.param)) + std::string("_");
+  for (char c : std::get<1>(info.param).area) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name + "_" + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStatement, StatementTable, ::testing::ValuesIn(Statements()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryStatement, StatementTable,
+                         ::testing::Combine(::testing::Values(kv::testing::Backend::Sqlite, kv::testing::Backend::Postgres),
+                                            ::testing::ValuesIn(Statements())),
+                         CaseName);
 
 }  // namespace
 }  // namespace kv::hostdb::testing

@@ -6,6 +6,7 @@
 
 #include "common/transaction.h"
 #include "platform/host/sql/connection.h"
+#include "platform/host/sql/pg_functions.h"
 #include "tests/platform/host/pg/pg_test_db.h"
 #include "tests/platform/host/sql/sql_test_util.h"
 
@@ -23,8 +24,9 @@ class PgConnectionTest : public ::testing::Test {
     std::string error;
     db_ = OpenPostgres(scratch_.address(), &error);
     ASSERT_TRUE(db_) << error;
+    // The host's functions, as init-db creates them: the statements are translated to call them.
+    ASSERT_TRUE(db_->ExecuteScript(PostgresHostFunctions())) << db_->ErrorText();
     ASSERT_TRUE(db_->ExecuteScript(
-        "CREATE DOMAIN datetime AS double precision;"
         "CREATE TABLE t (id integer PRIMARY KEY, name varchar(20) NOT NULL, d datetime, x double precision);"
         "INSERT INTO t VALUES (1, 'jeden', 45411.5, 12.5), (2, 'dwa', NULL, 3), (3, 'trzy', 0, NULL);"))
         << db_->ErrorText();

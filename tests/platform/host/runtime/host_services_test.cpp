@@ -8,9 +8,9 @@
 namespace kv::testing {
 namespace {
 
-using HostServicesTest = RuntimeTest;
+class HostServicesTest : public kv::testing::OnBothBackends<RuntimeTest> {};
 
-TEST_F(HostServicesTest, ConfigurationParametersByLevel) {
+TEST_P(HostServicesTest, ConfigurationParametersByLevel) {
   Exec("insert into PARAMETR_KONF (KLUCZ, POZIOM, ID_UZYTKOWNIKA, WARTOSC) values ('OknoReszty', 's', 0, 'Nie')");
   Exec("insert into PARAMETR_KONF (KLUCZ, POZIOM, ID_UZYTKOWNIKA, WARTOSC) values ('OknoReszty', 'u', " +
        SqlLiteral(kUser) + ", 'Tak')");
@@ -38,7 +38,7 @@ TEST_F(HostServicesTest, ConfigurationParametersByLevel) {
   }
 }
 
-TEST_F(HostServicesTest, PermissionsAreGrantedPerUserAndQualifier) {
+TEST_P(HostServicesTest, PermissionsAreGrantedPerUserAndQualifier) {
   auto grant = [&](int32_t user, const char* name, const char* p1, const char* p2) {
     Exec(std::string("insert into UPRAWNIENIE_UZYTKOWNIKA (ID_UZYTKOWNIKA, NAZWA, P1, P2) values (") +
          SqlLiteral(user) + ", " + SqlText(name) + ", " + p1 + ", " + p2 + ")");
@@ -104,7 +104,7 @@ TEST_F(FunctionPasswordTest, ADamagedPasswordRowLocksTheFunction) {
   EXPECT_EQ(HASLOFUNKCJI("X"), 0);
 }
 
-TEST_F(HostServicesTest, NumberingFormatExactBeforeTheGeneralOne) {
+TEST_P(HostServicesTest, NumberingFormatExactBeforeTheGeneralOne) {
   Exec("insert into FORMAT_NUMERACJI (KLASA, ID_TYPU, ID_REJESTRU, FORMAT, FLAGA1, FLAGA2, FLAGA3) "
        "values (4, 10, 0, 'PA/#/RRRR', 1, 0, 1)");
   Exec("insert into FORMAT_NUMERACJI (KLASA, ID_TYPU, ID_REJESTRU, FORMAT, FLAGA1, FLAGA2, FLAGA3) "
@@ -133,7 +133,7 @@ TEST_F(HostServicesTest, NumberingFormatExactBeforeTheGeneralOne) {
   }
 }
 
-TEST_F(HostServicesTest, VatRatesBySymbol) {
+TEST_P(HostServicesTest, VatRatesBySymbol) {
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('8', 8)");
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('ZW', 0)");
@@ -144,7 +144,7 @@ TEST_F(HostServicesTest, VatRatesBySymbol) {
 }
 
 // The look-up beside POBIERZSTAWKEVAT tells a symbol with no rate from a real 0 %.
-TEST_F(HostServicesTest, FindVatRateTellsNoRateFromZero) {
+TEST_P(HostServicesTest, FindVatRateTellsNoRateFromZero) {
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('0', 0)");
   struct Case { const char* symbol; std::optional<double> rate; };
@@ -166,7 +166,7 @@ TEST_F(HostServicesTest, FindVatRateTellsNoRateFromZero) {
 
 // While a scope lasts the database's answers are kept, a missing rate too; a look-up that
 // could not run is no answer and is asked again, so a passing failure refuses no later line.
-TEST_F(HostServicesTest, VatRateScopeKeepsAnswersButNotFailures) {
+TEST_P(HostServicesTest, VatRateScopeKeepsAnswersButNotFailures) {
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
   const VatRateScope scope;
   EXPECT_FALSE(FindVatRate("8").has_value());
@@ -181,7 +181,7 @@ TEST_F(HostServicesTest, VatRateScopeKeepsAnswersButNotFailures) {
   EXPECT_EQ(ErrorCode(), 0);
 }
 
-TEST_F(HostServicesTest, CurrencyRateOfTheDayOrTheLatestBefore) {
+TEST_P(HostServicesTest, CurrencyRateOfTheDayOrTheLatestBefore) {
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('EUR', 'euro', 1)");
   Exec("insert into WALUTY (SYM_WALUTY, NAZWA, MNOZNIK_WALUTY) values ('HUF', 'forint', 100)");
   // Database days 45000 and 45010 (a rate published at noon holds for the whole day).
@@ -204,7 +204,7 @@ TEST_F(HostServicesTest, CurrencyRateOfTheDayOrTheLatestBefore) {
   }
 }
 
-TEST_F(HostServicesTest, MarksOfTheCurrentUser) {
+TEST_P(HostServicesTest, MarksOfTheCurrentUser) {
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (" + SqlLiteral(kOtherUser) + ", 301, 1, 0)");
   EXPECT_TRUE(ZAZNACZSQL(301, 1.0));
   EXPECT_TRUE(ZAZNACZSQL(301, 1.0));  // once only
@@ -222,7 +222,7 @@ TEST_F(HostServicesTest, MarksOfTheCurrentUser) {
   EXPECT_EQ(count("id_sesji = " + SqlLiteral(kOtherUser)), "1");  // other users' marks stay
 }
 
-TEST_F(HostServicesTest, MarksLeaveAnOpenSelectionAlone) {
+TEST_P(HostServicesTest, MarksLeaveAnOpenSelectionAlone) {
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, 4, 10, 0)");
   Exec("insert into zaznaczone (id_sesji, uzycie, id, ilosc) values (1, 4, 11, 0)");
   EXECSQL("select id from zaznaczone where id_sesji = 1 order by id");
@@ -247,6 +247,8 @@ TEST(BrowserIconsTest, ThePopupGetsTheFourIconsThroughTheToolkit) {
   EXPECT_EQ(applied.size(), 1u);
   SetBrowserIconsApplier({});
 }
+
+KV_ON_BOTH_BACKENDS(HostServicesTest);
 
 }  // namespace
 }  // namespace kv::testing

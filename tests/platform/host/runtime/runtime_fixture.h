@@ -20,8 +20,11 @@ class RuntimeTest : public ::testing::Test {
   static constexpr int32_t kUser = 7;
   static constexpr int32_t kOtherUser = 8;
 
+  virtual Backend BackendOfTest() const { return Backend::Sqlite; }
+
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(db_.Create("kvruntime", kUser));
+    ASSERT_NO_FATAL_FAILURE(db_.Create("kvruntime", kUser, nullptr, BackendOfTest()));
+    if (IsSkipped()) return;
     dir_ = db_.dir();
   }
 

@@ -15,7 +15,7 @@
 namespace kv::testing {
 namespace {
 
-class SqlOpsTest : public RuntimeTest {
+class SqlOpsTest : public kv::testing::OnBothBackends<RuntimeTest> {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
@@ -60,7 +60,7 @@ TEST(SqlLiteralTest, WritesEveryValueAsALiteralOfItsType) {
 
 // A text holding a NUL byte would cut the statement short: the statement is not sent by any
 // of the runtime's ways in, and the failure is seen.
-TEST_F(SqlOpsTest, AStatementWithARefusedLiteralIsNotSent) {
+TEST_P(SqlOpsTest, AStatementWithARefusedLiteralIsNotSent) {
   const std::string nul("ab\0cd", 5);
   EXPECT_EQ(SqlText(nul), std::string("'ab\0cd'", 7)) << "the literal keeps the byte, as the runtime's mark";
   const std::string update = "update T set NAZWA = " + SqlText(nul) + " where ID = 1";
@@ -84,7 +84,7 @@ TEST_F(SqlOpsTest, AStatementWithARefusedLiteralIsNotSent) {
   EXPECT_EQ(FUNCSQL("select count(*) from T"), "5");
 }
 
-TEST_F(SqlOpsTest, ReadRowsLeavesTheOpenSelectionTheErrorAndTheLogAlone) {
+TEST_P(SqlOpsTest, ReadRowsLeavesTheOpenSelectionTheErrorAndTheLogAlone) {
   ASSERT_EQ(EXECSQL("select ID from T order by ID"), 0);
   ASSERT_TRUE(NextSqlRow());
   EnableStatementLog(true);
@@ -107,7 +107,7 @@ TEST_F(SqlOpsTest, ReadRowsLeavesTheOpenSelectionTheErrorAndTheLogAlone) {
   EXPECT_EQ(Rest(), (std::vector<std::string>{"2", "3", "4", "5"}));
 }
 
-TEST_F(SqlOpsTest, ExecsqlOpensRowsReadRowByRowAndTheEndIsAnError) {
+TEST_P(SqlOpsTest, ExecsqlOpensRowsReadRowByRowAndTheEndIsAnError) {
   ASSERT_EQ(EXECSQL("select ID, NAZWA from T order by ID"), 0);
   EXPECT_EQ(ErrorCode(), 0);
   EXPECT_EQ(VAX().ColumnCount(), 2);
@@ -126,14 +126,14 @@ TEST_F(SqlOpsTest, ExecsqlOpensRowsReadRowByRowAndTheEndIsAnError) {
   EXPECT_EQ(ErrorCode(), kErrRecordNotAvailable);
 }
 
-TEST_F(SqlOpsTest, ANewStatementReplacesTheOpenSelection) {
+TEST_P(SqlOpsTest, ANewStatementReplacesTheOpenSelection) {
   EXECSQL("select ID from T order by ID");
   ASSERT_TRUE(NextSqlRow());
   EXECSQL("select ID from T where ID > 3 order by ID desc");
   EXPECT_EQ(Rest(), (std::vector<std::string>{"5", "4"}));
 }
 
-TEST_F(SqlOpsTest, AFailingStatementSetsTheErrorCodeAndText) {
+TEST_P(SqlOpsTest, AFailingStatementSetsTheErrorCodeAndText) {
   EXPECT_NE(EXECSQL("select * from NO_SUCH_TABLE"), 0);
   EXPECT_EQ(ErrorCode(), kErrDatabase);
   EXPECT_NE(FileError().find("NO_SUCH_TABLE"), std::string::npos) << FileError();
@@ -147,7 +147,7 @@ TEST_F(SqlOpsTest, AFailingStatementSetsTheErrorCodeAndText) {
   EXPECT_EQ(FileError(), "");
 }
 
-TEST_F(SqlOpsTest, StatementsWithoutRowsRunAtOnceAndCountTheirChanges) {
+TEST_P(SqlOpsTest, StatementsWithoutRowsRunAtOnceAndCountTheirChanges) {
   EXPECT_EQ(EXECSQL("update T set ILOSC = 0 where ID > 2"), 0);
   EXPECT_EQ(ChangedRows(), 3);
   EXPECT_FALSE(NextSqlRow());
@@ -157,7 +157,7 @@ TEST_F(SqlOpsTest, StatementsWithoutRowsRunAtOnceAndCountTheirChanges) {
   EXPECT_EQ(FUNCSQL("select count(*) from T"), "4");
 }
 
-TEST_F(SqlOpsTest, FuncsqlAnswersTheFirstColumnOfTheFirstRowAndReportsNoFailure) {
+TEST_P(SqlOpsTest, FuncsqlAnswersTheFirstColumnOfTheFirstRowAndReportsNoFailure) {
   EXPECT_EQ(FUNCSQL("select NAZWA, ID from T order by ID desc"), "n5");
   EXPECT_EQ(FUNCSQL("select NAZWA from T where ID = 99"), "");
   EXECSQL("select * from NO_SUCH_TABLE");
@@ -167,7 +167,7 @@ TEST_F(SqlOpsTest, FuncsqlAnswersTheFirstColumnOfTheFirstRowAndReportsNoFailure)
   EXPECT_EQ(ErrorCode(), code);
 }
 
-TEST_F(SqlOpsTest, LookupsInsideAnOpenSelectionLeaveItIntact) {
+TEST_P(SqlOpsTest, LookupsInsideAnOpenSelectionLeaveItIntact) {
   Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
   EXECSQL("select ID from T order by ID");
   ASSERT_TRUE(NextSqlRow());
@@ -180,7 +180,7 @@ TEST_F(SqlOpsTest, LookupsInsideAnOpenSelectionLeaveItIntact) {
   EXPECT_EQ(Rest(), (std::vector<std::string>{"2", "3", "4", "5"}));
 }
 
-TEST_F(SqlOpsTest, TheSecondResultFileReadsBesideVax) {
+TEST_P(SqlOpsTest, TheSecondResultFileReadsBesideVax) {
   VAX1().Open();
   VAX1().Clear();
   ASSERT_EQ(VAX1().SetSql("select ID from T order by ID"), 0);
@@ -198,7 +198,7 @@ TEST_F(SqlOpsTest, TheSecondResultFileReadsBesideVax) {
   EXPECT_FALSE(VAX1().Next());
 }
 
-TEST_F(SqlOpsTest, AQuotedTextFullOfQuotesIsStoredAndReadBackIntact) {
+TEST_P(SqlOpsTest, AQuotedTextFullOfQuotesIsStoredAndReadBackIntact) {
   const std::string nasty = "O'Brien'; drop table ECR; --";
   Exec("insert into T (ID, NAZWA) values (100, " + SqlText(nasty) + ")");
   EXPECT_EQ(FUNCSQL("select NAZWA from T where NAZWA = " + SqlText(nasty)), nasty);
@@ -206,7 +206,7 @@ TEST_F(SqlOpsTest, AQuotedTextFullOfQuotesIsStoredAndReadBackIntact) {
   EXPECT_EQ(ErrorCode(), 0);
 }
 
-TEST_F(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
+TEST_P(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
   // 600 two-byte letters: cut to 1000 bytes, never inside a letter.
   std::string longText;
   for (int i = 0; i < 600; ++i) longText += "ż";
@@ -235,7 +235,7 @@ TEST_F(SqlOpsTest, ColumnsStandAtFixedOffsetsOfTheRecord) {
 
 // Rows read column by column leave longer earlier texts in the slots until the record is
 // handed out; then nothing is left after any text (a number's formatting included).
-TEST_F(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) {
+TEST_P(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) {
   Exec("insert into T (ID, NAZWA, ILOSC) values (300, 'a long name of the first row', 0.1)");
   Exec("insert into T (ID, NAZWA, ILOSC) values (301, 'ab', 2)");
   EXECSQL("select NAZWA, ILOSC + 0.2, ID from T where ID >= 300 order by ID");
@@ -259,7 +259,7 @@ TEST_F(SqlOpsTest, TheRecordHandedOutAfterColumnReadsHoldsNothingAfterItsTexts) 
 // Texts of every length around the steps of the copy come out whole: read column by column,
 // and in the record handed out, each followed by nothing but zeros. Longest first, so each
 // text lands in a slot a longer one filled.
-TEST_F(SqlOpsTest, TextsOfEveryShortLengthAreCopiedWhole) {
+TEST_P(SqlOpsTest, TextsOfEveryShortLengthAreCopiedWhole) {
   std::vector<std::string> texts;
   for (int n = 0; n <= 40; ++n) {
     std::string text;
@@ -288,7 +288,7 @@ TEST_F(SqlOpsTest, TextsOfEveryShortLengthAreCopiedWhole) {
 // none), each read gives its own row's text, also once a write has moved the rows left to a
 // temporary file; after the last row a column gives the last row's text or nothing, never an
 // earlier row's.
-TEST_F(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
+TEST_P(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
   Exec("create table W (ID INTEGER PRIMARY KEY, X INTEGER)");
   const std::vector<std::vector<std::string>> rows = {
       {"1", "n1", "1.5"}, {"2", "n2", "3"}, {"3", "n3", "4.5"}, {"4", "n4", "6"}, {"5", "n5", "7.5"}};
@@ -304,8 +304,9 @@ TEST_F(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
       {"whole rows, a write at the third", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 3},
       {"some columns, a write at the second", {{1, 2, 3}, {2}, {1, 2, 3}, {3, 2, 1}, {2}}, 2},
   };
-  std::unique_ptr<sql::Connection> other = sql::OpenSqlite(dir_ + "/host.db");
+  std::unique_ptr<sql::Connection> other = sql::OpenDatabase(db_.address());
   ASSERT_NE(other, nullptr);
+  int written = 0;  // ids of W, given here: a table made by a statement has no key generator on every database
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(EXECSQL("select ID, NAZWA, ILOSC from T order by ID"), 0);
@@ -313,8 +314,8 @@ TEST_F(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
       ASSERT_TRUE(NextSqlRow()) << r;
       if (r + 1 == c.writeAtRow) {
         // Another connection writes, then this thread: the open selection must let go.
-        ASSERT_TRUE(other->Execute("insert into W (X) values (1)")) << other->ErrorText();
-        ASSERT_EQ(VAX1().SetSql("insert into W (X) values (2)"), 0) << FileError();
+        ASSERT_TRUE(other->Execute("insert into W (ID, X) values (" + SqlLiteral(++written) + ", 1)")) << other->ErrorText();
+        ASSERT_EQ(VAX1().SetSql("insert into W (ID, X) values (" + SqlLiteral(++written) + ", 2)"), 0) << FileError();
         VAX1().Close();
       }
       for (const int k : c.reads[r]) EXPECT_EQ(VAX().Column(k), rows[r][static_cast<std::size_t>(k - 1)]) << r << " " << k;
@@ -327,7 +328,7 @@ TEST_F(SqlOpsTest, EachRowReadsAsItselfHoweverItsColumnsAreTaken) {
   }
 }
 
-TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
+TEST_P(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
   EXECSQL("select 'a1', 'a2', 'a3', 'a4', 'a5'");
   ASSERT_TRUE(NextSqlRow());
   ASSERT_EQ(VAX().Column(5), "a5");
@@ -342,7 +343,7 @@ TEST_F(SqlOpsTest, ColumnsBeyondTheRowsReadEmptyAfterAWiderStatement) {
   }
 }
 
-TEST_F(SqlOpsTest, TheStatementLogHoldsTheExactTextsSent) {
+TEST_P(SqlOpsTest, TheStatementLogHoldsTheExactTextsSent) {
   EnableStatementLog(true);
   EXECSQL("select ID from T where ID = 1");
   FUNCSQL("select count(*) from T");
@@ -358,7 +359,7 @@ TEST_F(SqlOpsTest, TheStatementLogHoldsTheExactTextsSent) {
   EXPECT_TRUE(StatementLog().empty());
 }
 
-TEST_F(SqlOpsTest, EachThreadHasItsOwnSelectionAndErrorState) {
+TEST_P(SqlOpsTest, EachThreadHasItsOwnSelectionAndErrorState) {
   EXECSQL("select ID from T order by ID");
   ASSERT_TRUE(NextSqlRow());
   ASSERT_TRUE(NextSqlRow());
@@ -391,7 +392,7 @@ TEST_F(SqlOpsTest, EachThreadHasItsOwnSelectionAndErrorState) {
   EXPECT_EQ(otherRows, (std::vector<std::string>{"n4", "n1"}));
 }
 
-TEST_F(SqlOpsTest, WithoutADatabaseEveryStatementFailsCleanly) {
+TEST_P(SqlOpsTest, WithoutADatabaseEveryStatementFailsCleanly) {
   CloseThreadConnection();
   SetDatabasePath({});
   EXPECT_EQ(EXECSQL("select 1"), kErrNoDatabase);
@@ -399,6 +400,8 @@ TEST_F(SqlOpsTest, WithoutADatabaseEveryStatementFailsCleanly) {
   EXPECT_EQ(FUNCSQL("select 1"), "");
   EXPECT_FALSE(NextSqlRow());
 }
+
+KV_ON_BOTH_BACKENDS(SqlOpsTest);
 
 }  // namespace
 }  // namespace kv::testing

@@ -14,7 +14,7 @@
 namespace kv::testing {
 namespace {
 
-class SqlTransactionTest : public RuntimeTest {
+class SqlTransactionTest : public kv::testing::OnBothBackends<RuntimeTest> {
  protected:
   void Insert(const std::string& key) {
     Exec("insert into PARAMETR_KONF (KLUCZ, POZIOM, ID_UZYTKOWNIKA, WARTOSC) values (" + SqlText(key) +
@@ -25,7 +25,7 @@ class SqlTransactionTest : public RuntimeTest {
   }
 };
 
-TEST_F(SqlTransactionTest, KeepsOnlyWhatWasCommitted) {
+TEST_P(SqlTransactionTest, KeepsOnlyWhatWasCommitted) {
   {
     SqlTransaction transaction;
     ASSERT_TRUE(transaction.ok()) << transaction.error();
@@ -51,7 +51,7 @@ TEST_F(SqlTransactionTest, KeepsOnlyWhatWasCommitted) {
   EXPECT_FALSE(ThreadConnection()->InTransaction());
 }
 
-TEST_F(SqlTransactionTest, NestsAsSavepoints) {
+TEST_P(SqlTransactionTest, NestsAsSavepoints) {
   {
     SqlTransaction outer;
     Insert("a");
@@ -86,7 +86,7 @@ TEST_F(SqlTransactionTest, NestsAsSavepoints) {
   EXPECT_EQ(Keys(), "a,c,d");
 }
 
-TEST_F(SqlTransactionTest, StaysOutOfTheLogTheErrorStateAndTheOpenResult) {
+TEST_P(SqlTransactionTest, StaysOutOfTheLogTheErrorStateAndTheOpenResult) {
   Insert("a");
   Insert("b");
   ASSERT_EQ(EXECSQL("select KLUCZ from PARAMETR_KONF order by KLUCZ"), 0);
@@ -108,7 +108,7 @@ TEST_F(SqlTransactionTest, StaysOutOfTheLogTheErrorStateAndTheOpenResult) {
   CLOSESQL();
 }
 
-TEST_F(SqlTransactionTest, WithoutADatabaseNothingBegins) {
+TEST_P(SqlTransactionTest, WithoutADatabaseNothingBegins) {
   const std::string path = DatabasePath();
   CloseThreadConnection();
   SetDatabasePath("");
@@ -122,7 +122,7 @@ TEST_F(SqlTransactionTest, WithoutADatabaseNothingBegins) {
   EXPECT_EQ(Keys(), "");
 }
 
-TEST_F(SqlTransactionTest, AConnectionClosedUnderItTakesTheWritesAlong) {
+TEST_P(SqlTransactionTest, AConnectionClosedUnderItTakesTheWritesAlong) {
   {
     SqlTransaction transaction;
     ASSERT_TRUE(transaction.ok());
@@ -159,13 +159,11 @@ TEST(TransactionOnAConnection, ARefusedCommitRollsBack) {
 }
 
 // Another connection holds the write lock: the begin fails at once, and nothing is undone.
-TEST_F(SqlTransactionTest, ABeginRefusedByALockUndoesNothing) {
+TEST_P(SqlTransactionTest, ABeginRefusedByALockUndoesNothing) {
   SqlTransaction holder;
   ASSERT_TRUE(holder.ok());
   Insert("a");
-  sql::SqliteOptions options;
-  options.busyTimeoutMs = 0;
-  std::unique_ptr<sql::Connection> other = sql::OpenSqlite(DatabasePath(), options);
+  std::unique_ptr<sql::Connection> other = kv::testing::OpenImpatient(DatabasePath());
   ASSERT_NE(other, nullptr);
   {
     Transaction<sql::Connection> transaction(*other);
@@ -195,6 +193,8 @@ TEST(TransactionOnAConnection, NestsInATransactionBegunByHand) {
   ASSERT_TRUE(rows && rows->Next());
   EXPECT_EQ(rows->ColumnText(0), "1");
 }
+
+KV_ON_BOTH_BACKENDS(SqlTransactionTest);
 
 }  // namespace
 }  // namespace kv::testing
