@@ -66,6 +66,15 @@ PrinterFamily PrinterDialogFamily(uint32_t type) {
   return PrinterFamily::None;
 }
 
+int AskMarksMenu() {
+  PopupMenu menu;
+  menu.Add("Zaznacz wszystko", "~_zaznall.ICO");
+  menu.Add("Odznacz wszystko", "~_odznall.ICO");
+  menu.AddSeparator();
+  menu.Add("Odwróć zaznaczone", "~_odznacz.ICO");
+  return menu.Ask();
+}
+
 int32_t OpenDeviceOperations(FPrnClass& device) {
   switch (PrinterDialogFamily(device.M_NTYPE)) {
     case PrinterFamily::CDF: DlgCDF_Menu(device); break;
@@ -395,12 +404,7 @@ class OperationsWindow : public scan::WindowBase {
       return Level::Notify;
     }
     if (key == tk::kMouseRight) {
-      PopupMenu menu;
-      menu.Add("Zaznacz wszystko", "~_zaznall.ICO");
-      menu.Add("Odznacz wszystko", "~_odznall.ICO");
-      menu.AddSeparator();
-      menu.Add("Odwróć zaznaczone", "~_odznacz.ICO");
-      switch (menu.Ask()) {
+      switch (AskMarksMenu()) {
         case 1: MarkAll(w); break;
         case 2: UnmarkAll(w); break;
         case 3: Invert(w); break;

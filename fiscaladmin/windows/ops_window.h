@@ -21,6 +21,9 @@ PrinterFamily PrinterDialogFamily(uint32_t type);
 // without a window. Always 1.
 int32_t OpenDeviceOperations(FPrnClass& device);
 
+// The marks menu of a list with mark boxes: 1 mark all, 2 unmark all, 3 invert, else nothing chosen.
+int AskMarksMenu();
+
 // LastPrinterStatus into the caller's record.
 void GetPrinterStatus(FPRN_STATUS& status);
 // The printer's VAT index of the first VatRateQueue row whose rate is the rate (compared

@@ -361,12 +361,7 @@ class PrinterList : public scan::WindowBase {
   }
 
   void Menu() {
-    PopupMenu menu;
-    menu.Add("Zaznacz wszystko", "~_zaznall.ICO");
-    menu.Add("Odznacz wszystko", "~_odznall.ICO");
-    menu.AddSeparator();
-    menu.Add("Odwróć zaznaczone", "~_odznacz.ICO");
-    switch (menu.Ask()) {
+    switch (AskMarksMenu()) {
       case 1: MarkAll(); break;
       case 2: browse_.UnmarkAll(); break;
       case 3: Invert(); break;
