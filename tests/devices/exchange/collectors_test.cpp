@@ -22,6 +22,7 @@ class CollectorsTest : public kv::testing::OnBothBackends<testing::ExchangeTest>
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;  // no server for this backend
     scan::ClearWeighedCodeQueue();
     scan::ResetScanMode();
   }

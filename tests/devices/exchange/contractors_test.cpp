@@ -30,6 +30,7 @@ class ContractorsTest : public kv::testing::OnBothBackends<testing::ExchangeTest
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;  // no server for this backend
     Exec("insert into KONTRAHENT (ID_KONTRAHENTA, ID_FIRMY, NAZWA, NAZWA_PELNA, KOD_KRESKOWY, ULICA_LOKAL, MIEJSCOWOSC, "
          "KOD_POCZTOWY, ULICA_LOKAL_KOR, MIEJSCOWOSC_KOR, KOD_POCZTOWY_KOR, ID_MIEJSCA_DOSTAWY_DOM) values "
          "(1, 1, 'Ania', 'Sklep spożywczy Anna Nowak', '5905550000017', 'ul. Polna 1', 'Kraków', '30-001', NULL, NULL, "

@@ -44,6 +44,7 @@ class SelectionTest : public kv::testing::OnBothBackends<testing::DeviceDbTest> 
   SelectionTest() : OnBothBackends(false) {}
   void SetUp() override {
     DeviceDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;  // no server for this backend
     Exec("insert into STAWKA_VAT (KOD_VAT, STAWKA) values ('23', 23)");
     Exec("insert into ARTYKUL (ID_ARTYKULU, ID_MAGAZYNU, ID_KATEGORII, NAZWA, VAT_SPRZEDAZY, CENA_ZAKUPU_BRUTTO) "
          "values (1, 1, 4, 'Alfa', '23', 12.5)");

@@ -15,6 +15,7 @@ class TrackingTest : public kv::testing::OnBothBackends<testing::ExchangeTest> {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;  // no server for this backend
     Exec("insert into ECR (ID_ECR, ID_MAGAZYNU, NAZWA, ID_TYPU) values (50, 1, 'Kasa 1', 61), (51, 2, 'Kasa 2', 61)");
     // Article k changed k days ago (6, in warehouse 2: one day ago); no marks yet.
     Exec("update ARTYKUL set ECR_LAST_MODIFIED = " + std::to_string(Today()) +

@@ -19,6 +19,7 @@ class SqlOpsTest : public kv::testing::OnBothBackends<RuntimeTest> {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;  // no server for this backend
     Exec("create table T (ID INTEGER PRIMARY KEY, NAZWA VARCHAR(2000), ILOSC REAL)");
     for (int i = 1; i <= 5; ++i) {
       Exec("insert into T (ID, NAZWA, ILOSC) values (" + SqlLiteral(i) + ", " + SqlText("n" + std::to_string(i)) +
