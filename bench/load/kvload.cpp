@@ -141,14 +141,9 @@ class Child {
   int output_ = -1;
 };
 
-// Where the databases go: LOAD_DIR, else /dev/shm where there is one. On a disk that other
-// work keeps busy, a write-back that holds the database's write lock can stall on the file
-// for seconds, and the other threads' write-backs then wait out their busy timeout: that
-// measures the disk, which is not what this is for (LOAD_DIR=/tmp shows it).
+// Where the databases go: LOAD_DIR, else the temporary folder, on the disk as a shop's are.
 fs::path Base() {
   if (const char* dir = std::getenv("LOAD_DIR"); dir && *dir) return dir;
-  std::error_code ec;
-  if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
   return fs::temp_directory_path();
 }
 

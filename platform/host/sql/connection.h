@@ -120,6 +120,8 @@ using Procedure = std::function<bool(Connection& db, const std::vector<Value>& a
 KV_EXPORT void RegisterProcedure(std::string name, Procedure procedure);
 
 struct SqliteOptions {
+  // How long a statement waits for a lock another connection holds. The transactions of one
+  // process take their turns at a file's write lock in the order they began.
   int busyTimeoutMs = 5000;
   // Off: the host's rows use 0 for "none" in reference columns (a price list 0, a warehouse 0),
   // which enforced foreign keys would refuse.

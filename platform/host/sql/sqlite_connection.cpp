@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <list>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/host/sql/connection.h"
@@ -67,6 +71,76 @@ Registry& GetRegistry() {
   return registry;
 }
 
+// ---- the write lock: the writers of this process in a queue, the others polled ----
+
+using Clock = std::chrono::steady_clock;
+
+// The writers of this process queue here, first come first served, before they ask SQLite for
+// the write lock of the file. SQLite only polls for a lock, and a writer asleep between polls
+// loses it, again and again, to writers that come back for it at once: under steady writing
+// it could wait out its whole busy timeout while the lock was free for many moments.
+class WriterGate {
+ public:
+  // Waits for the turn until the deadline; false when it did not come.
+  bool Enter(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    const uint64_t ticket = nextTicket_++;
+    queue_.push_back(ticket);
+    if (turn_.wait_until(lock, deadline, [&] { return !held_ && queue_.front() == ticket; })) {
+      queue_.pop_front();
+      held_ = true;
+      return true;
+    }
+    queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
+    lock.unlock();
+    turn_.notify_all();  // the one behind may be first now
+    return false;
+  }
+
+  void Leave() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::deque<uint64_t> queue_;  // tickets waiting, in the order they came
+  uint64_t nextTicket_ = 0;
+  bool held_ = false;
+};
+
+// The gate of the database file the handle opened; none for a database in memory, which no
+// other connection shares.
+std::shared_ptr<WriterGate> GateOf(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (!file || !*file) return nullptr;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<WriterGate>> gates;  // by file, while open
+  std::lock_guard lock(mutex);
+  std::erase_if(gates, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<WriterGate>& known = gates[file];
+  std::shared_ptr<WriterGate> gate = known.lock();
+  if (!gate) known = gate = std::make_shared<WriterGate>();
+  return gate;
+}
+
+// SQLite's busy handler, polling at a short fixed interval: a lock let go is seen at once,
+// not after a sleep of up to 100 ms in which another connection takes it.
+int WaitWhileBusy(void* arg, int count) {
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  BusyWait& wait = *static_cast<BusyWait*>(arg);
+  const Clock::time_point now = Clock::now();
+  if (count == 0 && !wait.queued) wait.since = now;
+  const Clock::time_point deadline = wait.since + std::chrono::milliseconds(wait.timeoutMs);
+  if (now >= deadline) return 0;
+  std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, deadline - now));
+  return 1;
+}
+
 // ---- one connection's shared core: the handle and its idle prepared statements ----
 
 // Idle prepared statements by their SQLite text, the most recently used kept.
@@ -115,7 +189,7 @@ class StatementCache {
 class SqliteCursor;
 
 struct Core {
-  explicit Core(std::unique_ptr<SqliteHandle> h) : handle(std::move(h)), db(handle->db) {}
+  explicit Core(std::unique_ptr<SqliteHandle> h) : handle(std::move(h)), db(handle->db), gate(GateOf(db)) {}
   std::unique_ptr<SqliteHandle> handle;
   sqlite3* db;
   StatementCache statements;
@@ -123,9 +197,36 @@ struct Core {
   std::string errorText;
   int64_t changedRows = 0;
   std::vector<SqliteCursor*> openCursors;  // cursors still reading from the handle
+  std::shared_ptr<WriterGate> gate;  // of the file; nullptr in memory
+  bool hasTurn = false;              // the gate is ours while our transaction is open
 
-  // Every cursor is gone (they hold the core): the statements go before the handle closes.
-  ~Core() { statements.Clear(); }
+  // Every cursor is gone (they hold the core): the statements go before the handle closes, and
+  // the turn once the handle has rolled back what was open.
+  ~Core() {
+    statements.Clear();
+    handle.reset();
+    if (hasTurn) gate->Leave();
+  }
+
+  // Our turn at the file's write lock before a transaction begins, waited for within the busy
+  // timeout, which SQLite's own wait for the lock then goes on counting.
+  bool TakeTurn() {
+    if (!gate || hasTurn) return true;
+    BusyWait& wait = handle->busy;
+    wait.since = Clock::now();
+    wait.queued = true;
+    if (gate->Enter(wait.since + std::chrono::milliseconds(wait.timeoutMs))) return hasTurn = true;
+    wait.queued = false;
+    SetError(SQLITE_BUSY, sqlite3_errstr(SQLITE_BUSY));
+    return false;
+  }
+  // Gives the turn back once no transaction is open: committed, rolled back, or never begun.
+  void LeaveTurnWhenDone() {
+    handle->busy.queued = false;
+    if (!hasTurn || !sqlite3_get_autocommit(db)) return;
+    hasTurn = false;
+    gate->Leave();
+  }
 
   void SetError(int code, std::string text) {
     errorCode = code == 0 ? SQLITE_ERROR : code;
@@ -388,6 +489,7 @@ class SqliteConnection final : public Connection {
     std::string text(script);
     char* message = nullptr;
     int rc = sqlite3_exec(core_->db, text.c_str(), nullptr, nullptr, &message);
+    core_->LeaveTurnWhenDone();  // the script may have ended the transaction
     if (rc != SQLITE_OK) {
       core_->SetError(sqlite3_extended_errcode(core_->db), message ? message : sqlite3_errstr(rc));
       sqlite3_free(message);
@@ -401,9 +503,17 @@ class SqliteConnection final : public Connection {
 
   // Leaves the error state as it was on success: a rollback after a failure keeps its text.
   bool RunTransactionStep(TransactionStep step) override {
-    const std::string text(SqliteTransactionText(step));
     // What is rolled back may have changed the tables the translations looked at.
     if (step == TransactionStep::Rollback || step == TransactionStep::RollbackToSavepoint) translations_.Clear();
+    if (step == TransactionStep::Begin && !core_->TakeTurn()) return false;
+    const bool done = RunStep(step);
+    core_->LeaveTurnWhenDone();
+    return done;
+  }
+
+ private:
+  bool RunStep(TransactionStep step) {
+    const std::string text(SqliteTransactionText(step));
     if (Plain(text.c_str())) return true;
     if (step != TransactionStep::Begin || !core_->CanRetryAfterStaleSnapshot(core_->errorCode)) return false;
     core_->DetachCursors();
@@ -411,10 +521,15 @@ class SqliteConnection final : public Connection {
     return Plain(text.c_str());
   }
 
- private:
   // Runs every statement of the text; the last one gives the cursor (when rows are wanted).
   // nullptr on a failure.
   std::unique_ptr<Cursor> Run(std::string_view hostSql, bool wantRows) {
+    std::unique_ptr<Cursor> cursor = RunStatements(hostSql, wantRows);
+    core_->LeaveTurnWhenDone();  // a COMMIT or ROLLBACK of its own may have ended the transaction
+    return cursor;
+  }
+
+  std::unique_ptr<Cursor> RunStatements(std::string_view hostSql, bool wantRows) {
     core_->ClearError();
     std::shared_ptr<const Translation> translation = translations_.Get(hostSql, &schema_);
     if (!translation->ok()) {
@@ -601,7 +716,8 @@ std::unique_ptr<SqliteHandle> OpenSqliteHandle(const std::string& path, const Sq
   if (rc != SQLITE_OK) return fail(handle->db ? sqlite3_errmsg(handle->db) : sqlite3_errstr(rc));
   sqlite3* db = handle->db;
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, options.busyTimeoutMs);
+  handle->busy.timeoutMs = options.busyTimeoutMs;
+  sqlite3_busy_handler(db, WaitWhileBusy, &handle->busy);
   std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=") +
                         (options.foreignKeys ? "ON;" : "OFF;");
   char* message = nullptr;

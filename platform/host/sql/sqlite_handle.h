@@ -4,6 +4,7 @@
 // reads with the same two, so what it measures against the runtime is the runtime's own work.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,15 @@
 
 namespace kv::sql {
 
+// A wait for a lock another connection holds: polled at a short fixed interval until the
+// timeout, counted from since. SQLite sets since when it first finds the lock taken, unless a
+// writer set it earlier (queued), having waited behind the other writers of the process first.
+struct BusyWait {
+  int timeoutMs = 0;
+  std::chrono::steady_clock::time_point since{};
+  bool queued = false;
+};
+
 struct KV_EXPORT SqliteHandle {
   SqliteHandle();
   ~SqliteHandle();
@@ -25,6 +35,7 @@ struct KV_EXPORT SqliteHandle {
   SqliteHandle& operator=(const SqliteHandle&) = delete;
 
   HostFunctionState functions;  // used by the handle: outlives it
+  BusyWait busy;                // used by the handle's busy handler: outlives it
   sqlite3* db = nullptr;
 };
 
