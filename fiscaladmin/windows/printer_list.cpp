@@ -65,10 +65,10 @@ ListModule& Module() {
 struct ThreadEndNotice {
   ~ThreadEndNotice() {
     ListModule& m = Module();
-    {
-      std::lock_guard guard(m.lock);
-      --m.threads;
-    }
+    // Told under the lock: a waiter that sees the count may end the process, and the module
+    // with it, as soon as it has the lock again.
+    std::lock_guard guard(m.lock);
+    --m.threads;
     m.ended.notify_all();
   }
 };

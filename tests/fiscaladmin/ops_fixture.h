@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ class OpsTest : public ::testing::Test {
     StartLibrary();
     session_.OnFailure([](const std::string& m) { ADD_FAILURE() << m; });
     session_.SetIdleLimit(std::chrono::seconds(10));
-    session_.SetTranscript([this](const std::string& shown) { shown_.push_back(shown); });
+    session_.SetTranscript([this](const std::string& shown) {
+      std::lock_guard guard(shownLock_);  // the printer list shows its windows on a thread of its own
+      shown_.push_back(shown);
+    });
     tk::SetClock(&clock_);
     ClearVatList();
   }
@@ -135,6 +139,7 @@ class OpsTest : public ::testing::Test {
 
   // The window as the user last found it before the step given.
   std::string LastShownOf(const std::string& procedure, const std::string& step = {}) const {
+    std::lock_guard guard(shownLock_);
     for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
       if (it->find("(" + procedure + ")") != std::string::npos &&
           (step.empty() || it->find("> " + step) != std::string::npos))
@@ -147,6 +152,7 @@ class OpsTest : public ::testing::Test {
   tk::Session session_;
   tk::TestClock clock_;
   std::vector<std::string> shown_;
+  mutable std::mutex shownLock_;
 };
 
 inline bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
