@@ -34,7 +34,12 @@ for t in "${targets[@]}"; do
   fi
   start=$(date +%s)
   log="$dir/$t.log"
+  # A server thread may still hold what an input sent when the input returns: for the targets
+  # that talk to one, leaks are looked for at exit only, not after each input.
+  per_input_leaks=1
+  case $t in printer_frames_fuzz|remote_client_fuzz) per_input_leaks=0 ;; esac
   if "$dir/bin/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+      -detect_leaks=$per_input_leaks \
       -artifact_prefix="$dir/crashes/$t/" "$grown" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "$t: $runs inputs in $(( $(date +%s) - start )) s, no crash"

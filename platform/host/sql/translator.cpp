@@ -401,6 +401,7 @@ class Parser {
       s.procedure = Peek().text;
       ++pos_;
     }
+    if (s.procedure.empty()) Fail();  // "[]": a procedure without a name
     std::vector<std::string> args;
     bool parens = AcceptSym("(");
     if (!(parens && IsSym(")")) && !AtEnd() && !IsSym(";") && !IsSym("}")) {

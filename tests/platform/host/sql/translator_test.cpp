@@ -88,6 +88,8 @@ TEST(Translator, CallTakesTheProcedureAndItsArguments) {
   EXPECT_EQ(Sql("Call dbo.WX_Sumuj(1,'s','a''b',-2.5)"), "CALL WX_Sumuj <SELECT 1, 's', 'a''b', -2.5>");
   EXPECT_EQ(Sql("exec Proc 1, 'x'"), "CALL Proc <SELECT 1, 'x'>");
   EXPECT_EQ(Sql("{call Proc()}"), "CALL Proc <>");
+  for (const char* unnamed : {"CALL []", "CALL[]ER", "exec dbo.[] 1"})
+    EXPECT_EQ(Sql(unnamed).rfind("ERROR: ", 0), 0u) << unnamed << ": a procedure without a name";
 }
 
 TEST(Translator, ReportsWhatItCannotRead) {
