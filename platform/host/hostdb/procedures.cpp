@@ -23,11 +23,14 @@ using kv::sql::Value;
 
 // ---- arguments ----
 
+// A real as a whole number; one beyond any integer, or not a number, names no row: 0.
+int64_t WholeOf(double d) { return d > -9.2e18 && d < 9.2e18 ? static_cast<int64_t>(d) : 0; }
+
 int64_t ArgInt(const Value& v) {
   switch (v.type) {
     case Value::Type::Integer: return v.integer;
-    case Value::Type::Real: return static_cast<int64_t>(v.real);
-    case Value::Type::Text: return static_cast<int64_t>(std::strtod(v.text.c_str(), nullptr));
+    case Value::Type::Real: return WholeOf(v.real);
+    case Value::Type::Text: return WholeOf(std::strtod(v.text.c_str(), nullptr));
     case Value::Type::Null: break;
   }
   return 0;
