@@ -269,6 +269,9 @@ TEST_F(WaitDialog, ABurstWithDroppedMessagesKeepsEveryRow) {
     send(P::kInfo, "Wiadomość", 0, false);
     ASSERT_TRUE(WaitFor([] { return WaitDlgDisplaySnapshot().CINFOMSG == "Wiadomość"; }));
     send(P::kInfo, "Zgubiona", 0, true);
+    // Its event empties the current message; until then the dialog may be peeking at the slot,
+    // and the next message would find it busy.
+    ASSERT_TRUE(WaitFor([] { return WaitDlgDisplaySnapshot().message.empty(); }));
     for (int i = 1; i <= 4; ++i) {
       size_t before = rows();
       send(P::kError, "Błąd " + std::to_string(i), 100 + i, i % 2 == 0);
