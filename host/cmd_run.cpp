@@ -297,9 +297,15 @@ int Run(const HostContext& context, const RunOptions& options) {
     if (row->after == AfterCall::QueueLeft) std::cout << "== Queued rows left: " << QueuedRowsLeft(run.user) << "\n";
     if (!answer.hasValue) {
       std::cout << "== " << row->name << " returns nothing\n";
-      return 0;
+    } else {
+      std::cout << "== " << row->name << " answered " << AnswerText(answer, row->result) << "\n";
     }
-    std::cout << "== " << row->name << " answered " << AnswerText(answer, row->result) << "\n";
+    // The user's steps not taken as written: the run did not do what was asked of it.
+    if (!session.Failures().empty() || (!options.scriptFile.empty() && !session.ScriptDone())) {
+      std::cerr << row->name << ": the script was not followed to its end\n";
+      return 1;
+    }
+    if (!answer.hasValue) return 0;
     const bool nonZero = row->result == ResultKind::Text ? !answer.text.empty() : answer.number != 0;
     return nonZero ? 0 : 1;
   });
@@ -319,7 +325,8 @@ void AddRunCommand(CLI::App& app, HostContext& context) {
   run->add_option("--warehouse", options->globals.warehouse, "GLO:ID_MAGAZYNU")->capture_default_str();
   run->add_option("--user", options->globals.user, "GLO:ID_UZYTKOWNIKA")->capture_default_str();
   run->add_option("--script", options->scriptFile,
-                  "The user's steps in the windows the export opens, in the toolkit's script format");
+                  "The user's steps in the windows the export opens, in the toolkit's script format; a step "
+                  "that cannot be taken fails the run");
   run->add_option("--capacity", options->textCapacity, "The buffer of a text by reference, in bytes")
       ->capture_default_str()
       ->check(CLI::Range(1u, 4096u));

@@ -726,27 +726,33 @@ TEST_F(Kvhost, RunFprnSetupDrivesTheListOnItsThread) {
   struct Case {
     const char* name;
     const char* script;
-    bool fits;
+    const char* unmet;    // what the run says of a step it could not take, if any
     const char* binding;  // this computer's fiscal-printer binding afterwards
   };
   const Case cases[] = {
       {"EthernetPrinterMadeDefault",
-       "window \"FPrn_brw\" | choose LISTA \"IP Adres <192.168.001.010>,6001\" | press F5 | press Esc\n", true,
+       "window \"FPrn_brw\" | choose LISTA \"IP Adres <192.168.001.010>,6001\" | press F5 | press Esc\n", nullptr,
        "ID_ECR\tP2\n12\t1\n"},
       {"SharedPrinterOfTheSecondWorkstation",
        "window \"FPrn_brw\" | choose LISTA \"RS232 (COM2,  9600)(drukarka zdalna)\" | press F5 | press Esc\n",
-       true, "ID_ECR\tP2\n11\t1\n"},
-      {"SecondWorkstationsOwnPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka KASA2\"\n", false,
+       nullptr, "ID_ECR\tP2\n11\t1\n"},
+      {"SecondWorkstationsOwnPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka KASA2\"\n", "the list has no row",
        "ID_ECR\tP2\n11\t1\n"},
-      {"OtherCompanysPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka innej firmy\"\n", false,
+      {"OtherCompanysPrinter", "window \"FPrn_brw\" | choose LISTA \"Drukarka innej firmy\"\n", "the list has no row",
+       "ID_ECR\tP2\n11\t1\n"},
+      {"StepsLeftOnceTheListIsClosed", "window \"FPrn_brw\" | press Esc\nwindow \"FPrn_upd\" | press Esc\n", "",
        "ID_ECR\tP2\n11\t1\n"},
   };
   for (const Case& c : cases) {
     const Outcome o = Run({"run", "FPRNSETUP", "--script", WriteScript(c.script)});
-    EXPECT_EQ(o.exit, 0) << c.name << "\n" << o.out;
+    // A step that does not fit, or one never reached, fails the run.
+    EXPECT_EQ(o.exit, c.unmet ? 1 : 0) << c.name << "\n" << o.out;
+    EXPECT_EQ(Has(o.out, "FPRNSETUP: the script was not followed to its end"), c.unmet != nullptr) << c.name;
     EXPECT_TRUE(Has(o.out, "== Windows opened: FPrn_brw\n")) << c.name << "\n" << o.out;
     EXPECT_TRUE(Has(o.out, "== FPRNSETUP returns nothing")) << c.name << "\n" << o.out;
-    EXPECT_EQ(Has(o.out, "the list has no row"), !c.fits) << c.name << "\n" << o.out;
+    if (c.unmet) {
+      EXPECT_TRUE(Has(o.out, c.unmet)) << c.name << "\n" << o.out;
+    }
     EXPECT_EQ(Sql("select i.ID_ECR, i.P2 from ECRINI i join ECR e on e.ID_ECR = i.ID_ECR where e.ID_TYPU > 199 and "
                   "e.ID_TYPU < 300 and i.NAZWA_KOMPUTERA not in ('KASA2', 'KASA3')"),
               c.binding)
