@@ -62,28 +62,15 @@ class IssuedFixture {
 
 bool PrintIssued(kv::tk::Session& session, std::vector<std::string>& statements) {
   if (!IssuedFixture::Hold()) return false;
-  session.Add(kv::tk::Script().Window("Zatwierdzenie paragonu").Press("F10"));
-  kv::ClearStatementLog();
-  kv::EnableStatementLog(true);
-  const bool printed = PRINTFISCALBILL(0, 0) == 1;
-  kv::EnableStatementLog(false);
-  statements = kv::StatementLog();
-  return printed;
+  return kv::bench::PrintLogged(session, statements, [] { return PRINTFISCALBILL(0, 0) == 1; });
 }
 
 void BM_IssuedReceipt250(benchmark::State& state) {
   IssuedFixture fixture;
-  if (!fixture.ok()) {
-    state.SkipWithError("the database could not be seeded");
-    return;
-  }
   kv::tk::Session session;
-  session.SetIdleLimit(std::chrono::seconds(30));
   std::vector<std::string> statements;
-  if (!PrintIssued(session, statements)) {
-    state.SkipWithError("a receipt was not printed");
+  if (!kv::bench::ReadyForRounds(state, fixture.ok(), session, [&] { return PrintIssued(session, statements); }))
     return;
-  }
   kv::bench::BareSql bare(fixture.path(), statements, &IssuedFixture::Hold);
   kv::bench::RunRounds(state, {"receipt", [&] { return PrintIssued(session, statements); }},
                        {"sql", [&] { return bare.Pass(); }});

@@ -13,7 +13,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,29 +73,16 @@ void ReplaySql(const std::vector<std::string>& statements, int lines) {
 // One receipt of the document, the cashier confirming the due; its statements are logged.
 bool PrintReceipt(kv::tk::Session& session, std::vector<std::string>& statements) {
   Fixture::Reset();
-  session.Add(kv::tk::Script().Window("Zatwierdzenie paragonu").Press("F10"));
-  kv::ClearStatementLog();
-  kv::EnableStatementLog(true);
-  const bool printed = XPRINTFISCALBILL(0, kDocument) == 1;
-  kv::EnableStatementLog(false);
-  statements = kv::StatementLog();
-  return printed;
+  return kv::bench::PrintLogged(session, statements, [] { return XPRINTFISCALBILL(0, kDocument) == 1; });
 }
 
 // Arguments: the lines, and 1 for units of the articles' own.
 void BM_StoredReceipt(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)), state.range(1) == 1);
-  if (!fixture.ok()) {
-    state.SkipWithError("the database could not be seeded");
-    return;
-  }
   kv::tk::Session session;
-  session.SetIdleLimit(std::chrono::seconds(30));
   std::vector<std::string> statements;
-  if (!PrintReceipt(session, statements)) {
-    state.SkipWithError("a receipt was not printed");
+  if (!kv::bench::ReadyForRounds(state, fixture.ok(), session, [&] { return PrintReceipt(session, statements); }))
     return;
-  }
   kv::bench::RunRounds(state, {"receipt", [&] { return PrintReceipt(session, statements); }},
                        {"sql", [&] {
                           Fixture::Reset();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -166,6 +167,34 @@ inline bool SeedStoredDocument(int lines, bool ownUnits) {
 inline bool ResetStoredDocument() {
   return ExecClosed("update DOKUMENT_HANDLOWY set FISKALNY_OK = 0, NUMER_PARAGONU = '' where "
                     "ID_DOKUMENTU_HANDLOWEGO = " + SqlLiteral(kStoredDocument));
+}
+
+// One receipt through print, its confirmation answered with F10; statements gets what it sent.
+inline bool PrintLogged(tk::Session& session, std::vector<std::string>& statements,
+                        const std::function<bool()>& print) {
+  session.Add(tk::Script().Window("Zatwierdzenie paragonu").Press("F10"));
+  ClearStatementLog();
+  EnableStatementLog(true);
+  const bool printed = print();
+  EnableStatementLog(false);
+  statements = StatementLog();
+  return printed;
+}
+
+// Whether a receipt benchmark can run: its database seeded and a first receipt printed (the
+// session's idle limit generous for long receipts). When not, the benchmark is skipped with why.
+inline bool ReadyForRounds(benchmark::State& state, bool seeded, tk::Session& session,
+                           const std::function<bool()>& first) {
+  if (!seeded) {
+    state.SkipWithError("the database could not be seeded");
+    return false;
+  }
+  session.SetIdleLimit(std::chrono::seconds(30));
+  if (!first()) {
+    state.SkipWithError("a receipt was not printed");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kv::bench

@@ -342,15 +342,5 @@ TEST(F6StatusText, Of237IsTheShortOneWithExemptRates) {
   EXPECT_TRUE(Contains(text, "   VAT E ->  ZWOLNIONA\r\n   VAT F ->  REZERWA\r\n   VAT G ->  REZERWA\r\n")) << text;
 }
 
-TEST_F(OpsTest, F6StatusReadFromTheSimulatorIsHealthy) {
-  session_.Add(Script().Window(kF6).Tab("Status drukarki").Button("Odczytaj status").Press("Esc"));
-  OpenPrinter(demo::kF6PrinterId);
-  const std::string shown = LastShownOf(kF6);
-  for (const char* line : {"Wersja drukarki - FP-600A (7-mio stawkowa)", " moduł w trybie fiskalnym",
-                           " wersja oprogramowania - 01", " szuflada 3 zamknięta"})
-    EXPECT_TRUE(Contains(shown, line)) << line << "\n" << shown;
-  for (const char* line : {"otwarta", "brak papieru", "brak komunikacji"}) EXPECT_FALSE(Contains(shown, line)) << line;
-}
-
 }  // namespace
 }  // namespace kv::testing

@@ -194,6 +194,34 @@ TEST_F(OpsWindow, TheStatusReadShowsTheFamilysTextOrThePlaceholder) {
   EXPECT_TRUE(VatRateRows().empty());
 }
 
+// Each family's status read from a healthy simulated printer: the lines a healthy printer gives,
+// no fault line.
+TEST_F(OpsWindow, EachFamilysStatusOfAHealthyPrinterShowsNoFault) {
+  struct Case {
+    const char* window;
+    int64_t printer;
+    std::vector<const char*> shown, absent;
+  } cases[] = {
+      {"DlgF6_Menu", hostdb::demo::kF6PrinterId,
+       {"Wersja drukarki - FP-600A (7-mio stawkowa)", " moduł w trybie fiskalnym", " wersja oprogramowania - 01",
+        " szuflada 3 zamknięta"},
+       {"otwarta", "brak papieru", "brak komunikacji"}},
+      {"DlgTH_Menu", hostdb::demo::kTh222PrinterId,
+       {" tryb pracy fiskalny", "Drukara działa w trybie ON-LINE", "   VAT G -> "},
+       {"brak papieru"}},
+      {"DlgTM_Menu", hostdb::demo::kTmPrinterId,
+       {"suma kontrolna w module fiskalnym - prawidłowa", "drukarka pracuje w trybie fiskalnym"},
+       {"brak połączenia"}},
+  };
+  for (const Case& c : cases) {
+    session_.Add(Script().Window(c.window).Tab("Status drukarki").Button("Odczytaj status").Press("Esc"));
+    OpenPrinter(c.printer);
+    const std::string shown = LastShownOf(c.window);
+    for (const char* line : c.shown) EXPECT_TRUE(Contains(shown, line)) << c.window << ": " << line << "\n" << shown;
+    for (const char* line : c.absent) EXPECT_FALSE(Contains(shown, line)) << c.window << ": " << line;
+  }
+}
+
 // Ctrl+W is "Wykonaj" on the first tab and the PLU check on the second; a button on a tab
 // that is not shown takes no key.
 TEST_F(OpsWindow, CtrlWRunsTheButtonOfTheTabShown) {

@@ -191,14 +191,5 @@ TEST(ThStatusText, Of222AndOf200) {
                    " brak papieru\r\n błąd mechanizmu/sterownika\r\n"));
 }
 
-TEST_F(OpsTest, ThStatusReadFromTheSimulatorIsHealthy) {
-  session_.Add(Script().Window(kTh).Tab("Status drukarki").Button("Odczytaj status").Press("Esc"));
-  OpenPrinter(demo::kTh222PrinterId);
-  const std::string shown = LastShownOf(kTh);
-  for (const char* line : {" tryb pracy fiskalny", "Drukara działa w trybie ON-LINE", "   VAT G -> "})
-    EXPECT_TRUE(Contains(shown, line)) << line << "\n" << shown;
-  EXPECT_FALSE(Contains(shown, "brak papieru")) << shown;
-}
-
 }  // namespace
 }  // namespace kv::testing

@@ -231,14 +231,5 @@ TEST(TmStatusText, EveryFaultAndNoFault) {
   for (const auto& c : cases) EXPECT_EQ(admin::TmStatusText(TmStatus(c.module), rates), TmText(c.lines)) << c.module;
 }
 
-TEST_F(OpsTest, TmStatusReadFromTheSimulatorIsHealthy) {
-  session_.Add(Script().Window(kTm).Tab("Status drukarki").Button("Odczytaj status").Press("Esc"));
-  OpenPrinter(kTmPrinter);
-  const std::string shown = LastShownOf(kTm);
-  EXPECT_TRUE(Contains(shown, "suma kontrolna w module fiskalnym - prawidłowa")) << shown;
-  EXPECT_TRUE(Contains(shown, "drukarka pracuje w trybie fiskalnym")) << shown;
-  EXPECT_FALSE(Contains(shown, "brak połączenia")) << shown;
-}
-
 }  // namespace
 }  // namespace kv::testing

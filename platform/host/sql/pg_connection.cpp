@@ -627,15 +627,7 @@ class PgConnection final : public Connection {
     }
     std::optional<RowSet> result;
     std::string error;
-    bool ok = false;
-    try {
-      ok = procedure(*this, args, result, error);
-    } catch (const std::exception& e) {
-      error = e.what();
-    } catch (...) {
-      error = "The procedure failed.";
-    }
-    if (!ok) {
+    if (!InvokeProcedure(procedure, *this, args, result, error)) {
       if (error.empty()) error = core_->errorText.empty() ? "The procedure " + call.procedure + " failed." : core_->errorText;
       transaction.Rollback();
       core_->SetError(error);

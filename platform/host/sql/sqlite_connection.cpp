@@ -644,15 +644,7 @@ class SqliteConnection final : public Connection {
     if (!transaction.ok()) return nullptr;
     std::optional<RowSet> result;
     std::string error;
-    bool ok = false;
-    try {
-      ok = procedure(*this, args, result, error);
-    } catch (const std::exception& e) {
-      error = e.what();
-    } catch (...) {
-      error = "The procedure failed.";
-    }
-    if (!ok) {
+    if (!InvokeProcedure(procedure, *this, args, result, error)) {
       transaction.Rollback();
       core_->SetError(SQLITE_ERROR, error.empty() ? "The procedure " + call.procedure + " failed." : error);
       return nullptr;
@@ -682,6 +674,18 @@ Procedure FindProcedure(std::string_view name) {
   std::shared_lock lock(registry.mutex);
   auto it = registry.procedures.find(LowerName(name));
   return it == registry.procedures.end() ? Procedure{} : it->second;
+}
+
+bool InvokeProcedure(const Procedure& procedure, Connection& db, const std::vector<Value>& args,
+                     std::optional<RowSet>& result, std::string& error) {
+  try {
+    return procedure(db, args, result, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "The procedure failed.";
+  }
+  return false;
 }
 
 void RegisterSqliteHook(std::function<void(sqlite3* db)> hook) {

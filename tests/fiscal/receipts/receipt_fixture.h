@@ -269,4 +269,16 @@ inline const printer::LoggedCall* FindCall(const std::vector<printer::LoggedCall
   return nullptr;
 }
 
+// Prints with a table row's script and checks what the row expects: the result, every step of
+// the script taken, the printer's operations and the boxes shown, then the row's own check.
+template <class Test, class Row>
+void ExpectRowPrinted(Test& t, const Row& row) {
+  t.session_.Add(row.script);
+  EXPECT_EQ(t.Print(), row.result);
+  EXPECT_TRUE(t.session_.ScriptDone());
+  EXPECT_EQ(t.Ops(), row.ops);
+  EXPECT_EQ(t.BoxTexts(), row.boxes);
+  if (row.check) row.check(t);
+}
+
 }  // namespace kv::testing

@@ -307,12 +307,7 @@ TEST_P(IssuedVariant, ChangesWhatItShould) {
   Exec("update DOKUMENT_HANDLOWY set ZATWIERDZONY = 0, ID_PRACOWNIKA = 2 where ID_DOKUMENTU_HANDLOWEGO = 50");
   for (const std::string& statement : v.afterIssued) ASSERT_TRUE(ThreadConnection()->ExecuteScript(statement));
   Hold(50);
-  session_.Add(v.script);
-  EXPECT_EQ(Print(), v.result);
-  EXPECT_TRUE(session_.ScriptDone());
-  EXPECT_EQ(Ops(), v.ops);
-  EXPECT_EQ(BoxTexts(), v.boxes);
-  if (v.check) v.check(*this);
+  testing::ExpectRowPrinted(*this, v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, IssuedVariant, ::testing::ValuesIn(Variants()),

@@ -387,12 +387,7 @@ TEST_P(ReceiptVariant, ChangesWhatItShould) {
   AddDocument(doc);
   if (lockedBy != 0) Exec("update DOKUMENT_HANDLOWY set SEMAFOR = " + SqlLiteral(lockedBy) + " where ID_DOKUMENTU_HANDLOWEGO = 50");
   for (const std::string& statement : afterStored) Exec(statement);
-  session_.Add(v.script);
-  EXPECT_EQ(Print(), v.result);
-  EXPECT_TRUE(session_.ScriptDone());
-  EXPECT_EQ(Ops(), v.ops);
-  EXPECT_EQ(BoxTexts(), v.boxes);
-  if (v.check) v.check(*this);
+  testing::ExpectRowPrinted(*this, v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ReceiptVariant, ::testing::ValuesIn(Variants()),
