@@ -504,7 +504,12 @@ WaitDlgResult RunDialog(WaitDlgKind kind, FPrnClass& device, int32_t job, bool h
     // A further item of an item-by-item bill prints with no window seen at all.
     if (hidden || (!traits.binds && device.M_NJOBMODE == 101)) w.SetWindowHidden(true);
     WaitDlg dialog(kind, device, job, limit);
-    dialog.SetControls(Build(w, traits, WaitDlgDisplay()));
+    {
+      // The lists show the one display, which another thread's open dialog may be filling.
+      WaitDlgDisplayState& display = WaitDlgDisplay();
+      std::lock_guard lock(display.mutex);
+      dialog.SetControls(Build(w, traits, display));
+    }
     w.Run(dialog);
     return dialog.Result();
   } catch (...) {
