@@ -213,6 +213,8 @@ class Server::Job {
   }
 
   bool TaskOpen() const { return taskOpen_; }
+  // The pause between two progress messages, cut short by a break.
+  void Paced() { Pause(settings_.paceMs); }
 
  private:
   bool BreakAsked() {
@@ -591,9 +593,17 @@ void Server::WorkLoop() {
 
 void Server::Run(JobRequest request, std::shared_ptr<JobSink> sink, Settings settings, std::shared_ptr<Db> db) {
   Job job(*this, request, *sink, settings, *db);
+  // A failure's messages are paced as the job's were: sent at once, each would replace the one
+  // before in the dialog's single slot before it was read.
   auto fail = [&](int code, const std::string& text, bool aborted) {
-    if (!aborted) sink->Progress(FPrnProgressCode::kError, text, 0, code);
-    if (job.TaskOpen() || aborted) sink->Progress(FPrnProgressCode::kTaskAborted, text, 0, code);
+    if (!aborted) {
+      sink->Progress(FPrnProgressCode::kError, text, 0, code);
+      job.Paced();
+    }
+    if (job.TaskOpen() || aborted) {
+      sink->Progress(FPrnProgressCode::kTaskAborted, text, 0, code);
+      job.Paced();
+    }
     Finish(*sink, FPrnProgressCode::kAborted, code, text);
   };
   try {

@@ -81,6 +81,8 @@ TEST_F(WaitDialog, ItemAndInformationLinesFollowTheServer) {
 }
 
 TEST_F(WaitDialog, AJobWithAnErrorClosesFiveTicksAfterItsEnd) {
+  // Paced as a printer is: an unpaced burst may find the slot busy and drop the error's text.
+  setenv("KV_PRINTER_PACE_MS", "30", 1);
   state_.Configure("fail=report:1\n");
   WaitDlgResult r = Report();
   EXPECT_FALSE(r.failed) << "the server ended the job; its error tells the rest";
