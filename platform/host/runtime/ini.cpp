@@ -51,11 +51,14 @@ std::vector<Section> Parse(std::istream& in) {
   return sections;
 }
 
+// The first section holds the lines before any header. Every other section keeps its header,
+// an empty "[]" too: without it its keys would move into the section above.
 std::string Render(const std::vector<Section>& sections) {
   std::string out;
-  for (const Section& section : sections) {
-    if (!section.name.empty()) out += "[" + section.name + "]\n";
-    for (const Line& line : section.lines) out += line.key.empty() ? line.raw + "\n" : line.key + "=" + line.value + "\n";
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) out += "[" + sections[i].name + "]\n";
+    for (const Line& line : sections[i].lines)
+      out += line.key.empty() ? line.raw + "\n" : line.key + "=" + line.value + "\n";
   }
   return out;
 }

@@ -237,6 +237,25 @@ TEST_F(IniTest, ValuesAndWindowPositionsSurviveAReopen) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '['), 3);
 }
 
+// A section without a name keeps its header through a rewrite, so its keys never move into the
+// section above it; of two sections named alike the first answers, before and after.
+TEST_F(IniTest, ARewriteKeepsEverySectionItsOwnKeys) {
+  {
+    std::ofstream out(path_);
+    out << "[A]\nx=1\n[]\nk=2\n[a]\nk=3\n";
+  }
+  IniClass ini;
+  ini.Init(path_);
+  EXPECT_EQ(ini.Fetch("a", "k", "brak"), "brak");
+  ini.Update("Inna", "Wartosc", "4");
+  IniClass again;
+  again.Init(path_);
+  EXPECT_EQ(again.Fetch("a", "k", "brak"), "brak");
+  EXPECT_EQ(again.Fetch("A", "x"), "1");
+  EXPECT_EQ(again.Fetch("Inna", "Wartosc"), "4");
+  EXPECT_EQ(Read(), "[A]\nx=1\n[]\nk=2\n[a]\nk=3\n[Inna]\nWartosc=4\n");
+}
+
 TEST_F(IniTest, AMissingFileIsEmptyAndABadPositionIsNone) {
   IniClass ini;
   ini.Init(path_);
