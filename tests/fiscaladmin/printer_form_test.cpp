@@ -10,6 +10,7 @@
 #include "common/temra_files.h"
 #include "common/text.h"
 #include "fiscaladmin/windows/printer_form.h"
+#include "platform/host/runtime/thread_connection.h"
 #include "tests/fiscaladmin/ops_fixture.h"
 
 namespace kv::testing {
@@ -157,6 +158,46 @@ TEST_F(PrinterForm, EachSetupPressDuringAnInsertStartsFromTheSerialDefaults) {
   const std::string second = LastShownOf("DlgFPrnXSetUp", "press Esc");
   EXPECT_TRUE(Contains(second, "CTMPCOMPORT = \"COM1\"")) << second;
   EXPECT_EQ(Column(ECR().Record().GetLong("ID_ECR"), "COM"), "1");
+}
+
+// A write the database refuses is told in its words; the form stays open with what was typed.
+TEST_F(PrinterForm, ARefusedWriteKeepsTheFormAsTyped) {
+  for (const char* event : {"insert", "update"}) {
+    ASSERT_TRUE(CreateTestTrigger(*ThreadConnection(), std::string("create trigger no_") + event + " before " + event +
+                                                           " on ECR begin select raise(abort, 'ECR zablokowana'); end"));
+  }
+  const std::string rows = Value("select count(*) from ECR");
+  for (const bool insert : {true, false}) {
+    if (insert) {
+      NewRow();
+    } else {
+      ExistingRow(1);
+    }
+    const std::string before = Column(1, "NAZWA");
+    session_.Add(Script()
+                     .Window("FPrn_upd").Type("ECR:NAZWA", "Inna").Press("F10")
+                     .Box("Korvel: Ostrzeżenie").Answer("OK")
+                     .Window("FPrn_upd").Press("Esc"));
+    FPrn_upd();
+    EXPECT_EQ(GlobalResponse(), kRequestCancelled) << insert;
+    const std::vector<tk::BoxRecord> boxes = session_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(Contains(boxes.back().text, "ECR zablokowana")) << boxes.back().text;
+    const std::string shown = LastShownOf("FPrn_upd", "press Esc");
+    EXPECT_TRUE(Contains(shown, "Inna")) << shown;
+    EXPECT_EQ(Value("select count(*) from ECR"), rows) << insert;
+    EXPECT_EQ(Column(1, "NAZWA"), before) << insert;
+  }
+}
+
+// The computer's name takes the 19 characters of a local name, so a long one is saved whole.
+TEST_F(PrinterForm, TheComputerNameTakesNineteenCharacters) {
+  Exec("update ECR set MODEM = 1, NAZWA_KOMPUTERA = 'KASA-0123456789ABCD' where ID_ECR = 1");
+  ExistingRow(1);
+  session_.Add(Script().Window("FPrn_upd").Press("F10"));
+  FPrn_upd();
+  EXPECT_EQ(GlobalResponse(), kRequestCompleted);
+  EXPECT_EQ(Column(1, "NAZWA_KOMPUTERA"), "KASA-0123456789ABCD");
 }
 
 TEST_F(PrinterForm, CancelWritesNothing) {

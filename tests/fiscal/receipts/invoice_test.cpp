@@ -286,6 +286,9 @@ const StopCase kStopCases[] = {
      {receipt::kPrinterErrorText}, "0|"},
     {"ItemsJobFails", "fault=open:refuse\n", "", Script(), 0, {std::string(receipt::kPrinterErrorText) + "|"}, "0|"},
     {"EndJobFails", "fault=end:refuse\n", "", Pays(), 0, {receipt::kPrinterErrorText}, "0|"},
+    // The printer closed the invoice and its answer was lost: its counter tells it printed.
+    {"EndAnswerLost", "fault=end:lost\n", "", Pays(), 1, {}, "1|"},
+    {"PowerLostAfterTheEnd", "power_loss=1\n", "", Pays(), 1, {}, "1|"},
     {"BindFails", "bind_fail=1\n", "", Script(), 0, {receipt::kBindFailedText}, "0|"},
     {"DocumentCheck", "", "update DOKUMENT_HANDLOWY set RODZAJ_DOKUMENTU = 1 where ID_DOKUMENTU_HANDLOWEGO = 90",
      Script(), 0, {"Nie można drukować paragonu do dokumentu nierejestrowanego!"}, "0|"},

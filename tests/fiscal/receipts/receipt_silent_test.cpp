@@ -63,6 +63,25 @@ TEST_F(SilentReceipt, PrintsTheWholeBillInOneJobWithoutAQuestion) {
   EXPECT_EQ(Snapshot().receipts, 1);
 }
 
+// The printer closed the bill and its answer was lost: the counter tells it printed, so the
+// document is recorded as fiscalized and no second receipt is printed.
+TEST_F(SilentReceipt, ALostAnswerAfterThePrintCountsAsPrinted) {
+  int64_t id = 65;
+  for (const char* fault : {"fault=bill:lost\n", "power_loss=1\n"}) {
+    AddDocument(Invoice(id));
+    state_.Configure(fault);
+    const int receipts = Snapshot().receipts;
+    EXPECT_EQ(FPrnPrintDocBillSilent(0, id), 1) << fault;
+    EXPECT_TRUE(BoxTexts().empty()) << fault;
+    EXPECT_EQ(Snapshot().receipts, receipts + 1) << fault;
+    EXPECT_FALSE(Snapshot().billOpen) << fault;
+    EXPECT_EQ(Document("FISKALNY_OK", id), "1") << fault;
+    EXPECT_EQ(Document("ifnull(SEMAFOR, 'NULL')", id), "NULL") << fault;
+    state_.Configure("");
+    ++id;
+  }
+}
+
 TEST_F(SilentReceipt, AFiscalizedDocumentPrintsAgainUnderItsNumber) {
   DocumentSpec d = Invoice(61);
   d.fiscal = 1;

@@ -138,6 +138,12 @@ TEST_F(ProcedureTest, SumRefusesWhatItCannotSum) {
   EXPECT_NE(Rows("Call WX_SumujDokumentHandlowy(999,'s','Brutto',1)").find("Brak dokumentu handlowego"),
             std::string::npos);
   EXPECT_NE(Rows("Call WX_SumujDokumentHandlowy(1,'s')").find("oczekiwano 4"), std::string::npos);
+  // An id beyond any integer names no document; it is never converted undefined.
+  for (const char* id : {"1e30", "-1e300", "'1e30'"}) {
+    EXPECT_NE(Rows(std::string("Call WX_SumujDokumentHandlowy(") + id + ",'s','Brutto',1)").find("Brak dokumentu handlowego"),
+              std::string::npos)
+        << id;
+  }
   EXPECT_EQ(Rows("Call WX_SumujDokumentHandlowy(1,'x','Brutto',1)").rfind("ERROR", 0), 0u);
   // An unknown VAT code fails the call and leaves the document as it was.
   ASSERT_TRUE(db_->Execute("update POZYCJA_DOKUMENTU_MAGAZYNOWEGO set ILOSC = 5, KOD_VAT = 'XX' where "
