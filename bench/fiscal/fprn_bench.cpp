@@ -3,9 +3,7 @@
 // the whole process's (the local server's workers included) and, for the remote side,
 // kvprinterd's as well.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,12 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/bench_daemon.h"
 #include "bench/support/rounds.h"
 #include "fiscal/device/fprn_class.h"
 #include "common/decimal.h"
 #include "common/text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,41 +27,6 @@ std::filesystem::path FreshState(const char* name) {
   setenv("KV_PRINTER_PACE_MS", "0", 1);
   return dir;
 }
-
-// kvprinterd on a free port for the length of one benchmark.
-class Daemon {
- public:
-  explicit Daemon(const std::filesystem::path& state) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string path = KV_PRINTERD_PATH, port = "0", stateArg = state.string();
-    std::string p1 = "--port", p2 = "--state";
-    char* argv[] = {path.data(), p1.data(), port.data(), p2.data(), stateArg.data(), nullptr};
-    posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    close(out[0]);
-    port_ = line.substr(line.rfind(':') + 1);
-  }
-  ~Daemon() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Port() const { return port_; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string port_;
-};
 
 bool Wait(kv::FPrnClass& device) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -108,7 +70,7 @@ void BM_Bill250RemoteAgainstLocal(benchmark::State& state) {
   local.M_NTYPE = 204;
   const bool localBound = local.Create(0) == 1;
   auto remoteDir = FreshState("remote");
-  Daemon daemon(remoteDir);
+  kv::bench::Daemon daemon(KV_PRINTERD_PATH, remoteDir);
   kv::FPrnClass remote;
   remote.M_NTYPE = 204;
   remote.M_LREMOTEFPRN = 1;

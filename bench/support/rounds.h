@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,9 +28,13 @@ inline double ProcessCpuSeconds() {
   return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
-// CPU seconds of another process (a server this one talks to), all its threads, from
-// /proc/<pid>/stat; to the clock tick.
+// CPU seconds of another process (a server this one talks to), all its threads: from its CPU
+// clock to the nanosecond, else from /proc/<pid>/stat to the clock tick.
 inline double ProcessCpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec t{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   const std::string path = "/proc/" + std::to_string(pid) + "/stat";
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return 0;
