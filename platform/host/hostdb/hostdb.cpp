@@ -21,8 +21,25 @@ const std::string& SchemaScript() {
   return script;
 }
 
+namespace {
+// The shape of a shop's tables for SQLite's planner, as a database server keeps statistics of
+// its own: a company has many units and a document few positions. Without it the planner
+// guesses the two alike and may walk every unit of the company once per position of a receipt.
+constexpr const char* kPlannerStatistics = R"(
+ANALYZE sqlite_schema;
+DELETE FROM sqlite_stat1 WHERE tbl IN ('JEDNOSTKA', 'POZYCJA_DOKUMENTU_MAGAZYNOWEGO');
+INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES
+  ('JEDNOSTKA', 'JEDNOSTKA_SKROT', '20000 10000 2'),
+  ('JEDNOSTKA', 'JEDNOSTKA_ARTYKUL', '20000 3'),
+  ('POZYCJA_DOKUMENTU_MAGAZYNOWEGO', 'POZYCJA_DOK_MAG_DOKH', '1000000 10'),
+  ('POZYCJA_DOKUMENTU_MAGAZYNOWEGO', 'POZYCJA_DOK_MAG_DOKM', '1000000 10'),
+  ('POZYCJA_DOKUMENTU_MAGAZYNOWEGO', 'POZYCJA_DOK_MAG_JEDNOSTKA', '1000000 10 2');
+ANALYZE sqlite_schema;
+)";
+}  // namespace
+
 bool ApplySchema(kv::sql::Connection& db, std::string& error) {
-  if (db.ExecuteScript(SchemaScript())) return true;
+  if (db.ExecuteScript(SchemaScript()) && db.ExecuteScript(kPlannerStatistics)) return true;
   error = db.ErrorText();
   return false;
 }

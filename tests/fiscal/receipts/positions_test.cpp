@@ -348,15 +348,20 @@ std::string QueryPlan(const std::string& hostSql) {
 
 // The positions' units are matched on their trimmed texts; the host schema indexes that very
 // expression, so a receipt of many articles with units of their own looks each one up instead
-// of comparing every position with every unit.
+// of comparing every position with every unit. The articles' own units are looked up from the
+// document's positions, never the company's units walked once per position.
 TEST(PositionsPlan, TheUnitMatchUsesTheIndexOnTheTrimmedUnit) {
   testing::TempHostDb db;
   ASSERT_NO_FATAL_FAILURE(db.Create("kvpositions", 1));
   // The unit's trimmed text is the second column of the index: the match searches on it.
   const char* const kMatch = "USING INDEX POZYCJA_DOK_MAG_JEDNOSTKA (ID_DOK_HANDLOWEGO=? AND <expr>=?)";
+  const char* const kOwnUnits =
+      "UNION ALL\nSEARCH p USING INDEX POZYCJA_DOK_MAG_JEDNOSTKA (ID_DOK_HANDLOWEGO=?)\n"
+      "SEARCH j USING INDEX JEDNOSTKA_ARTYKUL (ID_ARTYKULU=?)\n";
   for (const std::string& statement : {receipt::PositionsSql(500, false), receipt::PositionsCountSql(500, false)}) {
     const std::string plan = QueryPlan(statement);
     EXPECT_NE(plan.find(kMatch), std::string::npos) << plan;
+    EXPECT_NE(plan.find(kOwnUnits), std::string::npos) << plan;
   }
 }
 
