@@ -1492,8 +1492,7 @@ class Parser {
     } else if (!IsSym(")")) {
       if (AcceptWord("distinct")) distinct = "DISTINCT ";
       else AcceptWord("all");
-      const bool aggregate =
-          name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max" || name == "group_concat";
+      const bool aggregate = IsAggregate(name);
       inAggregate_ += aggregate;
       do {
         args.push_back(Expression());
@@ -1503,6 +1502,10 @@ class Parser {
     ExpectSym(")");
     if (IsWord("over")) throw ParseError("Window functions are not supported.");
     return CallOf(name, written, args, distinct);
+  }
+
+  static bool IsAggregate(const std::string& name) {
+    return name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max" || name == "group_concat";
   }
 
   static std::string Joined(const std::vector<Expr>& args) {
@@ -1528,7 +1531,7 @@ class Parser {
       return Make(std::string(Spelled("isnull")) + "(" + Joined(args) + ")", Common(args), kPrimary);
     }
     if (name == "coalesce") return Make("coalesce(" + Joined(args) + ")", Common(args), kPrimary);
-    if (name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max") ++aggregates_;
+    if (IsAggregate(name)) ++aggregates_;
     const bool text = args.size() == 1 && !IsNumeric(args[0].type) && args[0].type != Ty::Null && args[0].sql != "*";
     if (name == "min" || name == "max") {
       // On PostgreSQL the least and greatest text as the host orders texts.
@@ -1536,7 +1539,6 @@ class Parser {
       return Make(called + "(" + distinct + Joined(args) + ")", args.size() == 1 ? args[0].type : Ty::Unknown, kPrimary);
     }
     if (name == "group_concat" && dialect_ == Dialect::Postgres && (args.size() == 1 || args.size() == 2)) {
-      ++aggregates_;
       return Make("string_agg(" + distinct + args[0].sql + ", " + (args.size() == 2 ? args[1].sql : "','") + ")", Ty::Text,
                   kPrimary);
     }
