@@ -67,14 +67,19 @@ bool Succeeded(const PGresult* r) {
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
 }
 
+// The text with its ASCII letters in lower case, as the server spells names it was sent bare.
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 std::string FirstWord(const std::string& sql) {
   size_t i = 0;
   while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
   size_t j = i;
   while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
-  std::string w = sql.substr(i, j - i);
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return w;
+  return LowerText(std::string_view(sql).substr(i, j - i));
 }
 
 bool ReturnsRows(const std::string& sql) {
@@ -213,9 +218,7 @@ std::string LowerName(std::string_view name) {
 }
 
 bool IsDateType(const std::string& declared) {
-  std::string lower = declared;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("date") != std::string::npos;
+  return LowerText(declared).find("date") != std::string::npos;
 }
 
 // How a column's text is turned into the host's: by its type.
@@ -379,8 +382,7 @@ class PgSchema final : public SchemaInfo {
 
  private:
   static std::string Literal(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerText(name);
     std::string r = "'";
     for (char c : lower) {
       r += c;
@@ -490,12 +492,6 @@ class PgConnection final : public Connection {
       open = close;
     }
     return error;
-  }
-
-  static std::string LowerText(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
   }
 
   std::unique_ptr<Cursor> Run(std::string_view hostSql, bool wantRows) {
