@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/host/hostdb/hostdb.h"
 #include "platform/host/sql/connection.h"
 #include "tests/platform/host/pg/pg_test_db.h"
 
@@ -50,6 +51,11 @@ class BackendDatabase {
   std::unique_ptr<sql::testing::ScratchPgDatabase> scratch_;
   std::string address_;
 };
+
+// The host schema in the words of the connection's database.
+inline bool ApplyHostSchema(sql::Connection& db, std::string& error) {
+  return db.IsSqlite() ? hostdb::ApplySchema(db, error) : hostdb::ApplyPostgresSchema(db, error);
+}
 
 // A second connection to the database at the address that gives up at once on a lock another
 // connection holds.

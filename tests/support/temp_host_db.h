@@ -39,8 +39,7 @@ class TempHostDb {
     sql::Connection* db = ThreadConnection();
     ASSERT_NE(db, nullptr) << FileError();
     std::string error;
-    ASSERT_TRUE(backend == Backend::Sqlite ? hostdb::ApplySchema(*db, error) : hostdb::ApplyPostgresSchema(*db, error))
-        << error;
+    ASSERT_TRUE(ApplyHostSchema(*db, error)) << error;
     if (demo) {
       ASSERT_TRUE(hostdb::GenerateDemoData(*db, *demo, error)) << error;
     }

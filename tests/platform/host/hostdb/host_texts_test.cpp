@@ -25,7 +25,7 @@ class HostTexts : public ::testing::TestWithParam<Backend> {
     std::string error;
     db_ = kv::sql::OpenDatabase(database_.address(), &error);
     ASSERT_TRUE(db_) << error;
-    ASSERT_TRUE(GetParam() == Backend::Sqlite ? ApplySchema(*db_, error) : ApplyPostgresSchema(*db_, error)) << error;
+    ASSERT_TRUE(kv::testing::ApplyHostSchema(*db_, error)) << error;
     ASSERT_TRUE(db_->Execute(
         "insert into FIRMA (ID_FIRMY, NAZWA, NIP, MIEJSCOWOSC) values "
         "(1, 'Łódź', '1', 'Kraków'), (2, 'łódź  ', '2', 'kraków'), (3, 'Lodz', '3', 'Warszawa'), "

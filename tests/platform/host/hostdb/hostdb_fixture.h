@@ -90,7 +90,7 @@ class HostDbTest : public ::testing::Test {
     std::string error;
     db_ = kv::sql::OpenDatabase(database_.address(), &error);
     ASSERT_TRUE(db_) << error;
-    ASSERT_TRUE(OnServer() ? ApplyPostgresSchema(*db_, error) : ApplySchema(*db_, error)) << error;
+    ASSERT_TRUE(kv::testing::ApplyHostSchema(*db_, error)) << error;
   }
 
   std::unique_ptr<kv::sql::Connection> Open(const std::string& name) {
